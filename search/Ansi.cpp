@@ -1,0 +1,172 @@
+#include "Ansi.h"
+
+#include <array>
+
+namespace Ansi {
+namespace {
+
+// Code points of 0x80-0x9F. The undefined bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D map to the
+// C1 control of the same value.
+constexpr std::array<char32_t, 32> HighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::array<unsigned char, 256> MakeUpperTable() {
+    std::array<unsigned char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<unsigned char>(byte);
+    }
+    for (int byte = 'a'; byte <= 'z'; ++byte) {
+        table[byte] = static_cast<unsigned char>(byte - 0x20);
+    }
+    for (int byte = 0xE0; byte <= 0xFE; ++byte) {
+        if (byte != 0xF7) { // ÷ is no letter
+            table[byte] = static_cast<unsigned char>(byte - 0x20);
+        }
+    }
+    table[0x9A] = 0x8A; // š
+    table[0x9C] = 0x8C; // œ
+    table[0x9E] = 0x8E; // ž
+    table[0xFF] = 0x9F; // ÿ
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> UpperTable = MakeUpperTable();
+
+constexpr std::array<unsigned char, 256> MakePartnerTable() {
+    std::array<unsigned char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<unsigned char>(byte);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        if (UpperTable[byte] != byte) {
+            table[UpperTable[byte]] = static_cast<unsigned char>(byte);
+        }
+    }
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> PartnerTable = MakePartnerTable();
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        // Windows-1252 reaches no further than the Basic Multilingual Plane.
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+// Decodes one well-formed UTF-8 sequence at the start of text; returns its length, or 0 when
+// the bytes there are not one (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    codePoint = value;
+    return length;
+}
+
+} // namespace
+
+unsigned char UpperCase(unsigned char byte) { return UpperTable[byte]; }
+
+std::string UpperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+    }
+    return upper;
+}
+
+unsigned char LowerPartner(unsigned char capital) { return PartnerTable[capital]; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperTable[static_cast<unsigned char>(a[i])] !=
+            UpperTable[static_cast<unsigned char>(b[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char32_t ToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? HighControls[byte - 0x80] : char32_t{byte};
+}
+
+std::optional<unsigned char> FromUnicode(char32_t codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+        return static_cast<unsigned char>(codePoint);
+    }
+    for (std::size_t i = 0; i < HighControls.size(); ++i) {
+        if (HighControls[i] == codePoint) {
+            return static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ToUtf8(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size() + ansi.size() / 8);
+    for (const char c : ansi) {
+        AppendUtf8(out, ToUnicode(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::string FromUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        char32_t codePoint = 0;
+        std::size_t length = DecodeUtf8(utf8, codePoint);
+        if (length == 0) {
+            out.push_back('?');
+            length = 1;
+        } else {
+            out.push_back(static_cast<char>(FromUnicode(codePoint).value_or('?')));
+        }
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
+} // namespace Ansi

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Windows-1252 tables that every other part of the program relies on: upper case for
+// matching, and the conversions to and from Unicode at the program's edges (the window's
+// QString, the command line's UTF-8). Nothing here knows about files or queries.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Ansi {
+
+// Windows-1252 upper case, as Windows maps it: a-z, the accented small letters, and also
+// š ž œ ÿ to Š Ž Œ Ÿ. µ, ß and ÷ have no capital in the code page and stay as they are.
+unsigned char UpperCase(unsigned char byte);
+std::string UpperCased(std::string_view text);
+
+// The other byte that upper-cases to the given capital (é for É, a for A), or the capital
+// itself when none does. Lets a search compare against both forms without upper-casing a line.
+unsigned char LowerPartner(unsigned char capital);
+
+// Compares two texts as whole strings, ignoring letter case by the rule above.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// Every byte has a code point: 0x80-0x9F through the code page's table (its five undefined
+// bytes keep their own value, as Windows does), every other byte is Latin-1.
+char32_t ToUnicode(unsigned char byte);
+// The byte for a code point, or nothing when the code page has no form for it.
+std::optional<unsigned char> FromUnicode(char32_t codePoint);
+
+std::string ToUtf8(std::string_view ansi);
+// Characters without a Windows-1252 form, and each byte of invalid UTF-8, become '?'.
+std::string FromUtf8(std::string_view utf8);
+
+} // namespace Ansi

@@ -1,0 +1,120 @@
+#include "LineReader.h"
+
+#include "IoError.h"
+#include "PosixFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+constexpr char CtrlZ = '\x1A';
+} // namespace
+
+LineReader::LineReader(std::size_t bufferSize) : Buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+
+LineReader::~LineReader() { Close(); }
+
+bool LineReader::Open(const std::string& name) {
+    Close();
+    Descriptor_ = PosixFile::OpenRegularForReading(name);
+    Begin_ = End_ = 0;
+    Exhausted_ = false;
+    PendingLineFeed_ = false;
+    LongLine_.clear();
+    return Descriptor_ >= 0;
+}
+
+void LineReader::Close() {
+    if (Descriptor_ >= 0) {
+        ::close(Descriptor_);
+        Descriptor_ = -1;
+    }
+    LongLine_.clear();
+    LongLine_.shrink_to_fit(); // a huge line is not kept after its file
+}
+
+std::size_t LineReader::ReadSome(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(Descriptor_, into, size);
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw IoError::FromErrno(errno);
+        }
+    }
+}
+
+void LineReader::Fill() {
+    Begin_ = End_ = 0;
+    if (Exhausted_ || Descriptor_ < 0) {
+        Exhausted_ = true;
+        return;
+    }
+    const std::size_t count = ReadSome(Buffer_.data(), Buffer_.size());
+    if (count == 0) {
+        Exhausted_ = true;
+        return;
+    }
+    // Nothing at or after a Ctrl-Z is ever read, so the buffer simply ends there.
+    const void* ctrlZ = std::memchr(Buffer_.data(), CtrlZ, count);
+    if (ctrlZ != nullptr) {
+        End_ = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - Buffer_.data());
+        Exhausted_ = true;
+    } else {
+        End_ = count;
+    }
+}
+
+void LineReader::SkipPendingLineFeed() {
+    if (!PendingLineFeed_) {
+        return;
+    }
+    if (Begin_ == End_) {
+        Fill();
+    }
+    if (Begin_ < End_ && Buffer_[Begin_] == LineFeed) {
+        ++Begin_;
+    }
+    PendingLineFeed_ = false;
+}
+
+bool LineReader::AtEnd() {
+    SkipPendingLineFeed();
+    // A short read is no end: keep reading until the file itself says so.
+    while (Begin_ == End_ && !Exhausted_) {
+        Fill();
+    }
+    return Begin_ == End_;
+}
+
+std::string_view LineReader::ReadLine() {
+    SkipPendingLineFeed();
+    LongLine_.clear();
+    bool spansBuffers = false;
+    for (;;) {
+        const char* start = Buffer_.data() + Begin_;
+        const std::size_t available = End_ - Begin_;
+        const void* found = std::memchr(start, CarriageReturn, available);
+        if (found != nullptr) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+            Begin_ += length + 1;
+            PendingLineFeed_ = true;
+            if (!spansBuffers) {
+                return {start, length};
+            }
+            LongLine_.append(start, length);
+            return LongLine_;
+        }
+        LongLine_.append(start, available);
+        spansBuffers = true;
+        Begin_ = End_;
+        if (Exhausted_) {
+            return LongLine_;
+        }
+        Fill();
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The four operations through which a search reads its lines, in their order of use: Open,
+// then AtEnd before every ReadLine, then Close. LineReader reads a file; tests put doubles in
+// its place to inject faults or to yield billions of lines without a disc.
+
+#include <string>
+#include <string_view>
+
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+
+    // Reports failure as false, never as an exception; on failure nothing else is called.
+    virtual bool Open(const std::string& name) = 0;
+    // True when no byte remains or the next byte is Ctrl-Z. May read, so may throw IoError.
+    virtual bool AtEnd() = 0;
+    // The next line without its line end. The view stays valid until the next call.
+    virtual std::string_view ReadLine() = 0;
+    // Safe to call when nothing is open.
+    virtual void Close() = 0;
+};

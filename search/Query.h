@@ -1,0 +1,41 @@
+#pragma once
+
+// Turns the typed text into the words of a search and tests data lines against them. A line
+// matches when every word occurs in its upper-cased form: case is ignored, accents are not.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct NormalisedQuery {
+    std::string Trimmed;   // what the history keeps
+    std::string UpperCase; // what is searched for; empty means nothing to search
+};
+
+// Removes every leading and trailing byte of code 0x20 or below, then upper-cases.
+NormalisedQuery Normalise(std::string_view text);
+
+// Fills words with the non-empty pieces between spaces, in the order typed. Only the space
+// separates words: a TAB stays part of one. Runs of spaces count as one separator, since an
+// empty word could never be found and would silently empty every search.
+void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words);
+
+// Tests lines against a fixed list of upper-case words without upper-casing the lines: each
+// word is looked for with both forms of its letters. Stops at the first word not found.
+class WordMatcher {
+public:
+    WordMatcher() = default;
+    explicit WordMatcher(const std::vector<std::string>& words);
+
+    bool Matches(std::string_view line) const;
+
+private:
+    struct Word {
+        std::string Upper; // the word as searched for
+        unsigned char FirstOther;
+        unsigned char LastOther;
+    };
+    static bool Contains(std::string_view line, const Word& word);
+
+    std::vector<Word> Words_;
+};

@@ -102,7 +102,9 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
 
 } // namespace
 
-unsigned char UpperCase(unsigned char byte) { return UpperTable[byte]; }
+unsigned char UpperCase(unsigned char byte) {
+    return UpperTable[byte];
+}
 
 std::string UpperCased(std::string_view text) {
     std::string upper(text);
@@ -112,7 +114,9 @@ std::string UpperCased(std::string_view text) {
     return upper;
 }
 
-unsigned char LowerPartner(unsigned char capital) { return PartnerTable[capital]; }
+unsigned char LowerPartner(unsigned char capital) {
+    return PartnerTable[capital];
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

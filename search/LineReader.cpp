@@ -15,7 +15,9 @@ constexpr char CtrlZ = '\x1A';
 
 LineReader::LineReader(std::size_t bufferSize) : Buffer_(bufferSize == 0 ? 1 : bufferSize) {}
 
-LineReader::~LineReader() { Close(); }
+LineReader::~LineReader() {
+    Close();
+}
 
 bool LineReader::Open(const std::string& name) {
     Close();

@@ -2,7 +2,6 @@
 
 #include "Ansi.h"
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -94,8 +93,8 @@ bool WordMatcher::Contains(std::string_view line, const Word& word) {
         const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         const __m128i ends =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
-        const __m128i firstFits = _mm_or_si128(_mm_cmpeq_epi8(starts, firstUpper),
-                                               _mm_cmpeq_epi8(starts, firstOther));
+        const __m128i firstFits =
+            _mm_or_si128(_mm_cmpeq_epi8(starts, firstUpper), _mm_cmpeq_epi8(starts, firstOther));
         const __m128i lastFits =
             _mm_or_si128(_mm_cmpeq_epi8(ends, lastUpper), _mm_cmpeq_epi8(ends, lastOther));
         auto candidates =

@@ -25,9 +25,13 @@ bool IsRegularFile(const std::string& name) {
 
 } // namespace
 
-ReferenceName ReferenceName::InCurrentDirectory() { return ReferenceName(DefaultName, true); }
+ReferenceName ReferenceName::InCurrentDirectory() {
+    return ReferenceName(DefaultName, true);
+}
 
-ReferenceName ReferenceName::AsGiven(std::string path) { return ReferenceName(std::move(path), false); }
+ReferenceName ReferenceName::AsGiven(std::string path) {
+    return ReferenceName(std::move(path), false);
+}
 
 std::string ReferenceName::Resolve() const {
     struct stat status {};

@@ -21,7 +21,8 @@ public:
     std::string Resolve() const;
 
 private:
-    ReferenceName(std::string name, bool ignoreCase) : Name_(std::move(name)), IgnoreCase_(ignoreCase) {}
+    ReferenceName(std::string name, bool ignoreCase)
+        : Name_(std::move(name)), IgnoreCase_(ignoreCase) {}
 
     std::string Name_;
     bool IgnoreCase_;

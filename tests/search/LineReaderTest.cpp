@@ -1,0 +1,204 @@
+#include "LineReader.h"
+#include "IoError.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> ReadAll(LineReader& reader, const std::string& path) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(reader.Open(path));
+    while (!reader.AtEnd()) {
+        lines.emplace_back(reader.ReadLine());
+    }
+    reader.Close();
+    return lines;
+}
+
+struct LineCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+};
+
+const std::vector<LineCase> LineCases = {
+    // CR LF and CR alone both end a line.
+    {"cr_lf_ends_a_line", "ab\r\ncd\r\n", {"ab", "cd"}},
+    {"cr_alone_ends_a_line", "ab\rcd\r", {"ab", "cd"}},
+    {"mixed_line_ends", "ab\r\ncd\ref\r\n", {"ab", "cd", "ef"}},
+    // A lone LF is an ordinary character, so LF-only files are one line.
+    {"lone_lf_is_an_ordinary_character", "ab\ncd\nef", {"ab\ncd\nef"}},
+    {"lf_before_cr_stays_in_the_line", "ab\n\rcd", {"ab\n", "cd"}},
+    // Only the first LF after a CR belongs to the line end.
+    {"second_lf_after_cr_starts_the_next_line", "ab\r\n\ncd", {"ab", "\ncd"}},
+    {"cr_cr_gives_an_empty_line", "ab\r\rcd", {"ab", "", "cd"}},
+    // The last line needs no line end, and a final line end adds no empty line.
+    {"last_line_without_line_end", "ab\r\ncd", {"ab", "cd"}},
+    {"final_line_end_adds_no_empty_line", "ab\r\n", {"ab"}},
+    {"empty_file_has_no_line", "", {}},
+    {"single_cr_is_one_empty_line", "\r", {""}},
+    {"empty_lines_are_counted", "\r\n\r\nab\r\n\r\n", {"", "", "ab", ""}},
+    // Ctrl-Z ends the file, also inside a line.
+    {"ctrl_z_ends_the_file",
+     "ab\r\n\x1A"
+     "cd\r\n",
+     {"ab"}},
+    {"ctrl_z_inside_a_line_ends_it",
+     "ab\x1A"
+     "cd\r\nef",
+     {"ab"}},
+    {"ctrl_z_first_means_no_line",
+     "\x1A"
+     "ab",
+     {}},
+    {"ctrl_z_after_cr_swallows_nothing_more", "ab\r\x1A\n", {"ab"}},
+    {"nul_bytes_are_ordinary", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    {"tabs_and_high_bytes_are_ordinary", "C K70\t\xE9\xFF\r\n", {"C K70\t\xE9\xFF"}},
+};
+
+// Every case at every buffer size, so that each line end and each Ctrl-Z also falls on a
+// boundary between two reads: a CR ending one buffer with its LF starting the next.
+class LineRules : public testing::TestWithParam<std::tuple<LineCase, std::size_t>> {};
+
+TEST_P(LineRules, CutsLinesAtEveryBufferSize) {
+    const auto& [lineCase, bufferSize] = GetParam();
+    TempDirectory directory;
+    const std::string path = directory.Write("CIM10.TXT", lineCase.Bytes);
+    LineReader reader(bufferSize);
+    EXPECT_EQ(ReadAll(reader, path), lineCase.Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRules,
+                         testing::Combine(testing::ValuesIn(LineCases),
+                                          testing::Values(1, 2, 3, 4, 5, 7, 65536)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_buffer_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(LineReader, ReadsLinesFarLongerThanItsBuffer) {
+    TempDirectory directory;
+    const std::string longLine(1'000'003, 'x');
+    const std::string path = directory.Write("CIM10.TXT", "v1\r\n" + longLine + "\r\nend");
+    LineReader reader(4096);
+    EXPECT_EQ(ReadAll(reader, path), (std::vector<std::string>{"v1", longLine, "end"}));
+}
+
+// A reader that hands out at most one byte per read, as a slow pipe or network share may.
+class OneByteReader : public LineReader {
+protected:
+    std::size_t ReadSome(char* into, std::size_t size) override {
+        return LineReader::ReadSome(into, std::min<std::size_t>(size, 1));
+    }
+};
+
+TEST(LineReader, ShortReadsAreNoEndOfFile) {
+    TempDirectory directory;
+    const std::string path = directory.Write("CIM10.TXT", "ab\r\ncd\r\n\r\nef");
+    OneByteReader reader;
+    EXPECT_EQ(ReadAll(reader, path), (std::vector<std::string>{"ab", "cd", "", "ef"}));
+}
+
+// Fails the n-th read with the given errno, as a failing disc would.
+class FailingReader : public LineReader {
+public:
+    FailingReader(int failingRead, int error)
+        : LineReader(4), FailingRead_(failingRead), Error_(error) {}
+    int Reads = 0;
+
+protected:
+    std::size_t ReadSome(char* into, std::size_t size) override {
+        if (++Reads == FailingRead_) {
+            throw IoError::FromErrno(Error_);
+        }
+        return LineReader::ReadSome(into, size);
+    }
+
+private:
+    int FailingRead_;
+    int Error_;
+};
+
+TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
+    TempDirectory directory;
+    const std::string path = directory.Write("CIM10.TXT", "abcdefgh\r\n");
+    FailingReader reader(2, EIO);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_FALSE(reader.AtEnd());
+    try {
+        reader.ReadLine();
+        FAIL() << "the second read should have failed";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.Code(), 30);
+        EXPECT_STREQ(error.what(), "Erreur E/S 30");
+    }
+}
+
+TEST(LineReader, FailsToOpenWhatIsNoRegularFile) {
+    TempDirectory directory;
+    ASSERT_EQ(::mkdir(directory.File("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(directory.File("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("nowhere", directory.File("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", directory.File("loop").c_str()), 0);
+    const std::string file = directory.Write("file", "v1\r\n");
+    ASSERT_EQ(::symlink(file.c_str(), directory.File("link").c_str()), 0);
+
+    LineReader reader;
+    EXPECT_FALSE(reader.Open(directory.File("missing")));
+    EXPECT_FALSE(reader.Open(directory.File("folder")));
+    EXPECT_FALSE(reader.Open(directory.File("fifo"))); // and returns at once: no writer waits
+    EXPECT_FALSE(reader.Open(directory.File("dangling")));
+    EXPECT_FALSE(reader.Open(directory.File("loop")));
+    EXPECT_FALSE(reader.Open("/dev/null"));
+    EXPECT_TRUE(reader.Open(directory.File("link")));
+}
+
+TEST(LineReader, TruncatedWhileReadingEndsAtTheNewEnd) {
+    TempDirectory directory;
+    const std::string path = directory.Write("CIM10.TXT", "line1\r\nline2\r\nline3\r\nline4\r\n");
+    LineReader reader(8);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadLine(), "line1");
+    ASSERT_EQ(::truncate(path.c_str(), 10), 0); // the buffer already holds "line1\r\nl"
+    std::vector<std::string> rest;
+    while (!reader.AtEnd()) {
+        rest.emplace_back(reader.ReadLine());
+    }
+    EXPECT_EQ(rest, (std::vector<std::string>{"lin"}));
+}
+
+TEST(LineReader, RemovedOrReplacedFileIsStillReadThroughItsHandle) {
+    TempDirectory directory;
+    const std::string path = directory.Write("CIM10.TXT", "old1\r\nold2\r\nold3\r\n");
+    LineReader reader(4);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadLine(), "old1");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    directory.Write("CIM10.TXT", "new1\r\n");
+    std::vector<std::string> rest;
+    while (!reader.AtEnd()) {
+        rest.emplace_back(reader.ReadLine());
+    }
+    EXPECT_EQ(rest, (std::vector<std::string>{"old2", "old3"}));
+}
+
+TEST(LineReader, OpensAgainAfterClose) {
+    TempDirectory directory;
+    const std::string first = directory.Write("a", "a1\r\na2");
+    const std::string second = directory.Write("b", "b1\r");
+    LineReader reader(3);
+    ASSERT_TRUE(reader.Open(first));
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadLine(), "a1");
+    EXPECT_EQ(ReadAll(reader, second), (std::vector<std::string>{"b1"}));
+}
+
+} // namespace

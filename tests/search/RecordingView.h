@@ -1,0 +1,98 @@
+#pragma once
+
+// A SearchView that writes every call it receives as one line of text, so that a test can
+// compare the whole order of operations with the expected one. Texts are shown in UTF-8.
+
+#include "Ansi.h"
+#include "SearchView.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class RecordingView : public SearchView {
+public:
+    std::string Query;
+    std::vector<std::string> History;
+    std::vector<CodeEntry> Diagnoses;
+    std::vector<CodeEntry> Procedures;
+    std::vector<std::string> Transcript;
+    // Runs inside PumpEvents with the number of the pump call, as user events would.
+    std::function<void(int)> OnPump;
+    // Whether per-line progress and pump calls are written down; long files turn it off.
+    bool RecordLines = true;
+    // Added to the list counts, to reach counts past 32 bits without billions of entries.
+    std::int64_t CountOffset = 0;
+
+    std::string QueryText() override {
+        Record("QueryText");
+        return Query;
+    }
+    bool HistoryContains(std::string_view text) override {
+        Record("HistoryContains " + Utf8(text));
+        for (const std::string& entry : History) {
+            if (Ansi::EqualIgnoringCase(entry, text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void AppendHistory(std::string_view text) override {
+        Record("AppendHistory " + Utf8(text));
+        History.emplace_back(text);
+    }
+    void ShowMessage(std::string_view text) override { Record("ShowMessage " + Utf8(text)); }
+    void SetProgressRange(std::int32_t maximum) override {
+        Record("SetProgressRange " + std::to_string(maximum));
+    }
+    void SetProgressPosition(std::int32_t position) override {
+        LastPosition = position;
+        if (RecordLines || position == 0) {
+            Record("SetProgressPosition " + std::to_string(position));
+        }
+    }
+    void ClearDiagnosisList() override {
+        Record("ClearDiagnosisList");
+        Diagnoses.clear();
+    }
+    void ClearProcedureList() override {
+        Record("ClearProcedureList");
+        Procedures.clear();
+    }
+    void AddEntry(ResultList list, CodeEntry entry) override {
+        const bool procedure = list == ResultList::Procedures;
+        Record(std::string(procedure ? "AddEntry CDAM " : "AddEntry CIM ") + Utf8(entry.Category) +
+               "|" + Utf8(entry.Code) + "|" + Utf8(entry.Label));
+        (procedure ? Procedures : Diagnoses).push_back(std::move(entry));
+    }
+    std::int64_t EntryCount(ResultList list) override {
+        const auto& entries = list == ResultList::Procedures ? Procedures : Diagnoses;
+        return static_cast<std::int64_t>(entries.size()) + CountOffset;
+    }
+    void SetVersionText(std::string_view text) override { Record("SetVersionText " + Utf8(text)); }
+    void SetDiagnosisStatus(std::string_view text) override {
+        Record("SetDiagnosisStatus " + Utf8(text));
+    }
+    void SetProcedureStatus(std::string_view text) override {
+        Record("SetProcedureStatus " + Utf8(text));
+    }
+    void ShowBusy() override { Record("ShowBusy"); }
+    void ShowIdle() override { Record("ShowIdle"); }
+    void PumpEvents() override {
+        ++Pumps;
+        if (RecordLines) {
+            Record("PumpEvents");
+        }
+        if (OnPump) {
+            OnPump(Pumps);
+        }
+    }
+    void Beep() override { Record("Beep"); }
+
+    std::int32_t LastPosition = -1;
+    int Pumps = 0;
+
+private:
+    static std::string Utf8(std::string_view ansi) { return Ansi::ToUtf8(ansi); }
+    void Record(std::string line) { Transcript.push_back(std::move(line)); }
+};

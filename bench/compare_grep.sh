@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Times morvane-find side by side with grep and ripgrep pipelines that give the same lines, and
+# with `wc -l` as the floor of one pass over the file, on the full-size reference file and on a
+# copy of it a hundred times larger, for a selective query and for the worst one ("e").
+# Figures only: nothing here passes or fails on speed. Compare figures within one run, as a busy
+# machine slows every tool at once.
+#
+#   bench/compare_grep.sh [-r RUNS] [-n COPIES] [-B] [SOURCE]
+#
+# -r RUNS    timed runs of each command after one warm-up run (default 5); the median is shown
+# -n COPIES  copies of SOURCE's data lines in the large file (default 100)
+# -B         do not build morvane-find, use what is in build/release
+# SOURCE     default ../shared/data/CIM10.TXT beside the repository
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=5
+copies=100
+build=yes
+usage() { echo "usage: $0 [-r RUNS] [-n COPIES] [-B] [SOURCE]" >&2; exit 2; }
+while getopts "r:n:Bh" option; do
+    case $option in
+        r) runs=$OPTARG ;;
+        n) copies=$OPTARG ;;
+        B) build=no ;;
+        *) usage ;;
+    esac
+done
+shift $((OPTIND - 1))
+[[ $# -le 1 ]] || usage
+[[ $runs =~ ^[1-9][0-9]*$ && $copies =~ ^[1-9][0-9]*$ ]] || usage
+
+source_file=$(realpath -e "${1:-$repo/../shared/data/CIM10.TXT}" 2>/dev/null) || {
+    echo "$0: no reference file ${1:-$repo/../shared/data/CIM10.TXT}" >&2
+    exit 2
+}
+large_file=$repo/bench/out/$(basename "${source_file%.*}")_x$copies.TXT
+finder=$repo/build/release/cli/morvane-find
+
+install_missing() { # command package
+    command -v "$1" >/dev/null && return
+    echo "Installing $2 for $1..."
+    local sudo=
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo apt-get update -qq && $sudo apt-get install -y -qq "$2" >/dev/null
+    command -v "$1" >/dev/null || { echo "$0: could not install $2" >&2; exit 2; }
+}
+install_missing rg ripgrep
+[[ -x /usr/bin/time ]] || install_missing /usr/bin/time time
+# A user's ripgrep configuration could change what rg matches or prints.
+unset RIPGREP_CONFIG_PATH
+
+if [[ $build == yes ]]; then
+    echo "Building morvane-find (release)..."
+    if ! (cd "$repo" && { [[ -f build/release/CMakeCache.txt ]] || cmake --preset release >/dev/null; } &&
+        cmake --build --preset release -j2 --target morvane-find >"${TMPDIR:-/tmp}/morvane-bench-build.log" 2>&1); then
+        echo "  the build failed (log: ${TMPDIR:-/tmp}/morvane-bench-build.log)."
+    fi
+fi
+if [[ -x $finder ]]; then
+    have_finder=yes
+else
+    have_finder=no
+    echo
+    echo "morvane-find is not built yet ($finder is missing)."
+    echo "Build it with: cmake --preset release && cmake --build --preset release -j2"
+    echo "Timing the other tools only."
+fi
+
+if [[ ! -f $large_file ]]; then
+    "$repo/bench/make_large_file.sh" -n "$copies" -o "$large_file" "$source_file" || exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Each stage of a pipeline runs under GNU time in the run that measures memory, so that the peak
+# shown is the largest single process of the pipeline; the timed runs go without it.
+pipeline() { # mode file words... -> the shell text of one tool's pipeline
+    local tool=$1 mode=$2 file=$3
+    shift 3
+    local rss="" first=yes word text=""
+    for word in "$@"; do
+        [[ $mode == rss ]] && rss="/usr/bin/time -a -o $work/rss -f %M "
+        case $tool in
+            grep) text+="LC_ALL=C ${rss}grep -a -i -F -- $(printf %q "$word")" ;;
+            rg) text+="${rss}rg -a -i -F -- $(printf %q "$word")" ;;
+        esac
+        [[ $first == yes ]] && text+=" $(printf %q "$file")"
+        first=no
+        text+=" | "
+    done
+    echo "${text}wc -l"
+}
+command_for() { # tool mode file words...
+    local tool=$1 mode=$2 file=$3 rss=""
+    shift 3
+    [[ $mode == rss ]] && rss="/usr/bin/time -a -o $work/rss -f %M "
+    case $tool in
+        wc) echo "${rss}wc -l $(printf %q "$file")" ;;
+        morvane) echo "${rss}$(printf %q "$finder") -f $(printf %q "$file") $(printf '%q ' "$@")| wc -l" ;;
+        *) pipeline "$tool" "$mode" "$file" "$@" ;;
+    esac
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Sets: time_s (median wall seconds), rss_kb (largest process), lines (the pipeline's count).
+measure() { # tool file words...
+    local tool=$1 file=$2
+    shift 2
+    : >"$work/rss"
+    lines=$(eval "$(command_for "$tool" rss "$file" "$@")" 2>/dev/null | awk '{ print $1 }')
+    rss_kb=$(sort -n "$work/rss" | tail -n 1)
+    local i start end
+    for ((i = 0; i < runs; i++)); do
+        start=$EPOCHREALTIME
+        eval "$(command_for "$tool" time "$file" "$@")" >/dev/null 2>&1
+        end=$EPOCHREALTIME
+        echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
+    done >"$work/times"
+    time_s=$(median <"$work/times")
+}
+
+describe() { printf '%s: %s lines, %s MB' "$1" "$(wc -l <"$1")" "$(awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }')"; }
+
+echo
+# Whole outputs are read before cutting, so that no tool sees its pipe closed early.
+grep_version=$(grep --version) rg_version=$(rg --version)
+echo "Machine: $(nproc) cores, load $(cut -d ' ' -f 1-3 /proc/loadavg); ${grep_version%%$'\n'*}; ${rg_version%%$'\n'*}"
+echo "Median wall time of $runs runs after a warm-up run, page cache warm; ratio = tool's time / morvane-find's;"
+echo "peak RSS = largest single process of the command (rg maps the file, so its RSS counts the file's"
+echo "pages it has touched). Counts are the lines each command prints."
+
+declare -A counts
+tools=(wc morvane grep rg)
+declare -A names=([wc]="wc -l (floor)" [morvane]="morvane-find" [grep]="grep -F | grep -F" [rg]="rg -F | rg -F")
+for file in "$source_file" "$large_file"; do
+    echo
+    describe "$file"
+    echo
+    printf '  %-17s %-20s %9s %10s %9s %13s\n' query command lines "median s" ratio "peak RSS MB"
+    for query in "cirrhose alcool" "e"; do
+        read -r -a words <<<"$query"
+        reference=
+        shown=$query
+        for tool in "${tools[@]}"; do
+            if [[ $tool == morvane && $have_finder == no ]]; then
+                printf '  %-17s %-20s %9s\n' "$shown" "${names[$tool]}" "not built"
+                shown=
+                continue
+            fi
+            measure "$tool" "$file" "${words[@]}"
+            counts[$file/$query/$tool]=$lines
+            [[ $tool == morvane ]] && reference=$time_s
+            printf '  %-17s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" "$lines" "$time_s" \
+                "$(awk -v t="$time_s" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
+                "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
+            shown=
+        done
+    done
+done
+
+echo
+echo "Agreement of counts (morvane-find skips lines 1 and 2 and folds the case of accented letters too,"
+echo "so on \"e\" it may differ from grep by a line or so; this is reported, not judged):"
+if [[ $have_finder == no ]]; then
+    echo "  morvane-find not built: nothing to compare."
+else
+    for file in "$source_file" "$large_file"; do
+        for query in "cirrhose alcool" "e"; do
+            m=${counts[$file/$query/morvane]} g=${counts[$file/$query/grep]} r=${counts[$file/$query/rg]}
+            verdict=same
+            [[ $m == "$g" && $m == "$r" ]] || verdict="differ (morvane-find - grep = $((m - g)), grep - rg = $((g - r)))"
+            printf '  %-22s %-17s morvane-find %8s  grep %8s  rg %8s  %s\n' "$(basename "$file")" "\"$query\"" "$m" "$g" "$r" "$verdict"
+        done
+    done
+fi

@@ -122,7 +122,7 @@ measure() { # tool file words...
     time_s=$(median <"$work/times")
 }
 
-describe() { printf '%s: %s lines, %s MB' "$1" "$(wc -l <"$1")" "$(awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }')"; }
+describe() { printf '%s: %s lines, %s' "$1" "$(wc -l <"$1")" "$(awk -v b="$(stat -c %s "$1")" 'BEGIN { if (b >= 1e6) printf "%.1f MB", b / 1e6; else printf "%d bytes", b }')"; }
 
 echo
 # Whole outputs are read before cutting, so that no tool sees its pipe closed early.
@@ -142,20 +142,22 @@ for file in "$source_file" "$large_file"; do
     printf '  %-17s %-20s %9s %10s %9s %13s\n' query command lines "median s" ratio "peak RSS MB"
     for query in "cirrhose alcool" "e"; do
         read -r -a words <<<"$query"
-        reference=
+        declare -A times=() peaks=()
+        for tool in "${tools[@]}"; do
+            [[ $tool == morvane && $have_finder == no ]] && continue
+            measure "$tool" "$file" "${words[@]}"
+            counts[$file/$query/$tool]=$lines times[$tool]=$time_s peaks[$tool]=$rss_kb
+        done
         shown=$query
         for tool in "${tools[@]}"; do
-            if [[ $tool == morvane && $have_finder == no ]]; then
+            if [[ -z ${times[$tool]:-} ]]; then
                 printf '  %-17s %-20s %9s\n' "$shown" "${names[$tool]}" "not built"
-                shown=
-                continue
+            else
+                printf '  %-17s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" \
+                    "${counts[$file/$query/$tool]}" "${times[$tool]}" \
+                    "$(awk -v t="${times[$tool]}" -v r="${times[morvane]:-0}" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
+                    "$(awk -v k="${peaks[$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
             fi
-            measure "$tool" "$file" "${words[@]}"
-            counts[$file/$query/$tool]=$lines
-            [[ $tool == morvane ]] && reference=$time_s
-            printf '  %-17s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" "$lines" "$time_s" \
-                "$(awk -v t="$time_s" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
-                "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
             shown=
         done
     done

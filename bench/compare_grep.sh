@@ -54,7 +54,8 @@ if [[ $build == yes ]]; then
     echo "Building morvane-find (release)..."
     if ! (cd "$repo" && { [[ -f build/release/CMakeCache.txt ]] || cmake --preset release >/dev/null; } &&
         cmake --build --preset release -j2 --target morvane-find >"${TMPDIR:-/tmp}/morvane-bench-build.log" 2>&1); then
-        echo "  the build failed (log: ${TMPDIR:-/tmp}/morvane-bench-build.log)."
+        echo "  the build failed (log: ${TMPDIR:-/tmp}/morvane-bench-build.log);" \
+            "an earlier morvane-find, if any, is timed instead."
     fi
 fi
 if [[ -x $finder ]]; then

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Opens the window under a virtual X server on the bundled sample, types a search, and saves
+# what the window shows to docs/screenshot.png. Needs Xvfb and ImageMagick's import; the keys
+# are typed through the X test extension (libXtst), which Xvfb always offers.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MORVANE_BUILD_DIR:-$root/build/release}
+query=${1:-fracture col}
+output=$root/docs/screenshot.png
+
+if [ ! -x "$build/app/Morvane" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF \
+        -DMORVANE_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$build" --target Morvane -j"$(nproc)"
+fi
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$program" "$xvfb" 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+
+# The program reads CIM10.TXT from its current directory.
+(cd "$root/data" && QT_QPA_PLATFORM=xcb exec "$build/app/Morvane") &
+program=$!
+sleep 1.5
+
+python3 - "$query" <<'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+# Rest the pointer on the window, away from the lists, so that no row is under it.
+xtst.XTestFakeMotionEvent(display, -1, 512, 190, 0)
+def press(name):
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.03)
+for c in sys.argv[1]:
+    press("space" if c == " " else c)
+press("Return")
+PYTHON
+sleep 2
+mkdir -p "$root/docs"
+import -window Morvane "$output"
+echo "saved $output"

@@ -1,0 +1,449 @@
+#include "Main.h"
+
+#include "Ansi.h"
+#include "MessageBox.h"
+#include "MorvaneError.h"
+#include "Pictures.h"
+#include "ResultListView.h"
+#include "ResultModel.h"
+#include "SearchAnimation.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ClientWidth = 676;
+constexpr int ClientHeight = 407;
+
+const QColor ButtonFace(0xF0, 0xF0, 0xF0);
+const QColor Lime(0x00, 0xFF, 0x00);
+const QColor Aqua(0x00, 0xFF, 0xFF);
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Blue(0x00, 0x00, 0xFF);
+const QColor Red(0xFF, 0x00, 0x00);
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QFont Styled(QFont font, bool bold, bool italic) {
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+// A label whose text is never read as markup or as a mnemonic.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QFrame* LoweredPanel(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+// Fills its panel and hides the panel's face, as an opaque label does.
+QLabel* CountLabel(const QString& text, QFrame* panel) {
+    QLabel* label = PlainLabel(text, panel);
+    label->setGeometry(1, 1, panel->width() - 2, panel->height() - 2);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    SetTextColour(label, Red);
+    return label;
+}
+
+void ColourList(ResultListView* list, const QColor& background, const QColor& text) {
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
+    // The selection stays as visible when the list loses the focus.
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    list->setPalette(palette);
+    list->setFont(Styled(list->font(), true, false));
+}
+
+} // namespace
+
+QFont WindowFont() {
+    static const QString family = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
+                                      ? QStringLiteral("MS Sans Serif")
+                                      : QStringLiteral("Liberation Sans");
+    QFont font(family);
+    font.setPixelSize(11);
+    return font;
+}
+
+TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Run_(run), Title_(title) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(title);
+    setWindowIcon(ProgramIcon());
+    setFont(WindowFont());
+    QPalette face = palette();
+    face.setColor(QPalette::Window, ButtonFace);
+    face.setColor(QPalette::Button, ButtonFace);
+    setPalette(face);
+    setAutoFillBackground(true);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    BuildComponents();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    Edit1->setFocus();
+    // Enter, Escape and R are the window's own keys whichever control has the focus.
+    qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildComponents() {
+    Label1 = PlainLabel(QStringLiteral("Mots à rechercher"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(8, 10);
+    Label1->adjustSize();
+    Label1->resize(Label1->width(), 13);
+
+    Label3 = PlainLabel(
+        QStringLiteral("Entrez les mots significatifs accentués ou leur racine séparés par un espace"),
+        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(Styled(font(), false, true));
+    SetTextColour(Label3, Qt::black);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->adjustSize();
+    // The text runs wider here than where the layout was drawn; it keeps the same middle.
+    Label3->setGeometry(104 + 362 / 2 - Label3->width() / 2, 34, Label3->width(), 13);
+
+    LblVersionName = PlainLabel(QStringLiteral("Version table de codes: v000"), this);
+    LblVersionName->setObjectName(QStringLiteral("LblVersionName"));
+    LblVersionName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Fixed size: a long version line is cut at the right edge, not elided or wrapped.
+    LblVersionName->setGeometry(8, 208, 425, 13);
+
+    BtnFind = new QPushButton(QStringLiteral("&Rechercher"), this);
+    BtnFind->setObjectName(QStringLiteral("BtnFind"));
+    BtnFind->setAccessibleName(QStringLiteral("Rechercher"));
+    BtnFind->setGeometry(536, 8, 67, 33);
+    BtnFind->setAutoDefault(false);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progression de la recherche"));
+    ProgressBar1->setGeometry(8, 384, 425, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+
+    Panel1 = LoweredPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(440, 384, 225, 17);
+    LblCountCDAM = CountLabel(QStringLiteral("CDAM"), Panel1);
+    LblCountCDAM->setObjectName(QStringLiteral("LblCountCDAM"));
+
+    FindCartoon = new SearchAnimation(this);
+    FindCartoon->setObjectName(QStringLiteral("FindCartoon"));
+    FindCartoon->setGeometry(616, 8, 48, 45);
+
+    Edit1 = new QComboBox(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("Mots à rechercher"));
+    Edit1->setGeometry(104, 8, 409, 21);
+    Edit1->setEditable(true);
+    // The history is the search's alone: Enter must not add the typed text, nor complete it.
+    Edit1->setInsertPolicy(QComboBox::NoInsert);
+    Edit1->setCompleter(nullptr);
+    Edit1->setDuplicatesEnabled(true);
+
+    ProcedureModel_ = new ResultModel(
+        QStringLiteral("Libellé CDAM (cliquer sur le libellé pour le voir en entier)"), this);
+    ListViewCDAM = new ResultListView(ProcedureModel_, this);
+    ListViewCDAM->setObjectName(QStringLiteral("ListViewCDAM"));
+    ListViewCDAM->setAccessibleName(QStringLiteral("Actes CDAM"));
+    ColourList(ListViewCDAM, Aqua, Navy);
+    ListViewCDAM->setGeometry(8, 224, 657, 153);
+    ListViewCDAM->FixColumnWidths();
+
+    DiagnosisModel_ = new ResultModel(
+        QStringLiteral("Libellé CIM (cliquer sur le libellé pour le voir en entier)"), this);
+    ListViewCIM = new ResultListView(DiagnosisModel_, this);
+    ListViewCIM->setObjectName(QStringLiteral("ListViewCIM"));
+    ListViewCIM->setAccessibleName(QStringLiteral("Diagnostics CIM"));
+    ColourList(ListViewCIM, Lime, Blue);
+    ListViewCIM->setGeometry(8, 56, 657, 145);
+    ListViewCIM->FixColumnWidths();
+    DiagnosisModel_->Append(CodeEntry{"*", "*", "Version du 19/01/2001"});
+    DiagnosisModel_->AnnounceAppended();
+
+    Panel3 = LoweredPanel(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(440, 206, 225, 17);
+    LblCountCIM = CountLabel(QStringLiteral("CIM"), Panel3);
+    LblCountCIM->setObjectName(QStringLiteral("LblCountCIM"));
+
+    BtnSTOP = new QPushButton(StopCrossIcon(), QStringLiteral("STOP !"), this);
+    BtnSTOP->setObjectName(QStringLiteral("BtnSTOP"));
+    BtnSTOP->setAccessibleName(QStringLiteral("STOP !"));
+    BtnSTOP->setGeometry(528, 8, 81, 41);
+    BtnSTOP->setFont(Styled(font(), true, false));
+    SetTextColour(BtnSTOP, Red);
+    BtnSTOP->setAutoDefault(false);
+    BtnSTOP->hide();
+
+    setTabOrder(BtnFind, Edit1);
+    setTabOrder(Edit1, ListViewCIM);
+    setTabOrder(ListViewCIM, ListViewCDAM);
+    setTabOrder(ListViewCDAM, BtnSTOP);
+
+    connect(BtnFind, &QPushButton::clicked, this, [this] { Dispatch(&TMainForm::BtnFindClick); });
+    connect(BtnSTOP, &QPushButton::clicked, this, [this] { Dispatch(&TMainForm::BtnSTOPClick); });
+    connect(ListViewCIM, &ResultListView::Clicked, this,
+            [this] { Dispatch(&TMainForm::ListViewCIMClick); });
+    connect(ListViewCDAM, &ResultListView::Clicked, this,
+            [this] { Dispatch(&TMainForm::ListViewCDAMClick); });
+}
+
+void TMainForm::Dispatch(void (TMainForm::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        ShowError(ErrorMessage(error));
+    } catch (...) {
+        ShowError(Ansi::FromUtf8("Erreur inattendue"));
+    }
+    if (Ending_ && Searches_ == 0 && !EndRequested_) {
+        EndRequested_ = true;
+        emit EndRequested();
+    }
+}
+
+void TMainForm::ShowError(const std::string& message) {
+    // The message, then a full stop unless it already ends in one or in a character below it.
+    std::string shown = message;
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
+        shown.push_back('.');
+    }
+    try {
+        if (!Ending_) {
+            MessageBox::Show(MessageBox::Kind::Error, Title_, Text::Block(shown), font());
+        }
+    } catch (...) {
+        // Nothing is left to tell the user with; the event loop must still not see it.
+    }
+}
+
+void TMainForm::BtnFindClick() {
+    ++Searches_;
+    struct Finished {
+        int& Searches;
+        ~Finished() { --Searches; }
+    } finished{Searches_};
+    Run_.Find(*this);
+}
+
+void TMainForm::BtnSTOPClick() { Run_.Stop(); }
+
+void TMainForm::ListViewCIMClick() { ShowFocusedLabel(*ListViewCIM, *DiagnosisModel_); }
+
+void TMainForm::ListViewCDAMClick() { ShowFocusedLabel(*ListViewCDAM, *ProcedureModel_); }
+
+void TMainForm::ShowFocusedLabel(const ResultListView& list, const ResultModel& model) {
+    const QModelIndex focused = list.currentIndex();
+    if (focused.isValid()) {
+        ShowMessage(model.Label(focused.row()));
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The window stays on screen until the program ends; a running search finishes first.
+    event->ignore();
+    Ending_ = true;
+    if (Searches_ == 0 && !EndRequested_) {
+        EndRequested_ = true;
+        emit EndRequested();
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget()) {
+        return false;
+    }
+    return PressButtonForKey(*static_cast<QKeyEvent*>(event));
+}
+
+bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
+    // The window's own focus child, also while the window is not the active one.
+    QWidget* focus = focusWidget();
+    if (focus == nullptr) {
+        focus = this;
+    }
+    // An in-place edit keeps Enter and Escape for itself.
+    for (const ResultListView* list : {ListViewCIM, ListViewCDAM}) {
+        if (list->IsEditing() && focus != list) {
+            return false;
+        }
+    }
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::NoModifier) {
+        return false;
+    }
+    auto* focusedButton = qobject_cast<QPushButton*>(focus);
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focusedButton != nullptr && focusedButton != BtnFind) {
+            focusedButton->click();
+            return true;
+        }
+        if (BtnFind->isVisible()) {
+            BtnFind->click();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (BtnSTOP->isVisible()) {
+            BtnSTOP->click();
+            return true;
+        }
+        return false;
+    case Qt::Key_R:
+        // The accelerator alone works where no typed character is expected.
+        if ((focus == this || focusedButton != nullptr) && BtnFind->isVisible()) {
+            BtnFind->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::HideKeepingFocus(QWidget* widget) {
+    // Qt would pass the focus on to the next control; it stays on the window itself instead.
+    if (widget->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    widget->hide();
+}
+
+std::string TMainForm::QueryText() { return Text::ToAnsi(Edit1->currentText()); }
+
+bool TMainForm::HistoryContains(std::string_view text) {
+    for (int i = 0; i < Edit1->count(); ++i) {
+        if (Ansi::EqualIgnoringCase(Text::ToAnsi(Edit1->itemText(i)), text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainForm::AppendHistory(std::string_view text) {
+    // Adding the first entry would also put it in the edit field; the typed text stays.
+    const QString typed = Edit1->currentText();
+    const int cursor = Edit1->lineEdit()->cursorPosition();
+    Edit1->addItem(Text::FromAnsi(text));
+    Edit1->setEditText(typed);
+    Edit1->lineEdit()->setCursorPosition(cursor);
+}
+
+void TMainForm::ShowMessage(std::string_view text) {
+    // A box opened once the program is ending closes at once.
+    if (!Ending_) {
+        MessageBox::Show(MessageBox::Kind::Message, Title_, Text::Block(text), font());
+    }
+}
+
+void TMainForm::SetProgressRange(std::int32_t maximum) {
+    ProgressMaximum_ = std::max(maximum, 0);
+    ProgressBar1->setRange(0, std::max(ProgressMaximum_, 1));
+}
+
+void TMainForm::SetProgressPosition(std::int32_t position) {
+    // QProgressBar ignores a value outside its range rather than clamping it.
+    const int shown = std::clamp(position, 0, ProgressMaximum_);
+    if (shown != ProgressBar1->value()) {
+        ProgressBar1->setValue(shown);
+    }
+}
+
+void TMainForm::ClearDiagnosisList() { DiagnosisModel_->Clear(); }
+
+void TMainForm::ClearProcedureList() { ProcedureModel_->Clear(); }
+
+void TMainForm::AddEntry(ResultList list, CodeEntry entry) {
+    (list == ResultList::Procedures ? ProcedureModel_ : DiagnosisModel_)->Append(entry);
+}
+
+std::int64_t TMainForm::EntryCount(ResultList list) {
+    return (list == ResultList::Procedures ? ProcedureModel_ : DiagnosisModel_)->EntryCount();
+}
+
+void TMainForm::SetVersionText(std::string_view text) {
+    LblVersionName->setText(Text::OneLine(text));
+}
+
+void TMainForm::SetDiagnosisStatus(std::string_view text) {
+    LblCountCIM->setText(Text::OneLine(text));
+}
+
+void TMainForm::SetProcedureStatus(std::string_view text) {
+    LblCountCDAM->setText(Text::OneLine(text));
+}
+
+void TMainForm::ShowBusy() {
+    FindCartoon->show();
+    FindCartoon->Start();
+    HideKeepingFocus(BtnFind);
+    BtnSTOP->show();
+}
+
+void TMainForm::ShowIdle() {
+    FindCartoon->Stop();
+    FindCartoon->hide();
+    HideKeepingFocus(BtnSTOP);
+    BtnFind->show();
+    // The last rows of the search appear now rather than a frame later.
+    DiagnosisModel_->AnnounceAppended();
+    ProcedureModel_->AnnounceAppended();
+}
+
+void TMainForm::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TMainForm::Beep() {
+    QApplication::beep();
+    emit Beeped();
+}

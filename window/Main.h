@@ -1,0 +1,113 @@
+#pragma once
+
+// The program's one window, TMainForm: the query box, the Find and STOP buttons, the two result
+// lists with their count labels, the version label, the progress bar and the search animation.
+// It lays its components out, routes the user's keys and clicks to the search run, and carries
+// out the SearchView operations with its components. It matches and parses nothing: the search
+// run does that, and every text from the file or the query crosses over through Text.
+
+#include "SearchRun.h"
+#include "SearchView.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class ResultListView;
+class ResultModel;
+class SearchAnimation;
+
+// MS Sans Serif where it is installed, otherwise Liberation Sans, at 11 pixels.
+QFont WindowFont();
+
+class TMainForm : public QWidget, public SearchView {
+    Q_OBJECT
+
+public:
+    // The title captions the window and every box it opens.
+    TMainForm(SearchRun& run, const QString& title, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QString Title() const { return Title_; }
+    ResultModel* DiagnosisModel() const { return DiagnosisModel_; }
+    ResultModel* ProcedureModel() const { return ProcedureModel_; }
+    // Set once the user has closed the window: the program ends when no search is running.
+    bool IsEnding() const { return Ending_; }
+    bool IsSearching() const { return Searches_ > 0; }
+
+    // SearchView
+    std::string QueryText() override;
+    bool HistoryContains(std::string_view text) override;
+    void AppendHistory(std::string_view text) override;
+    void ShowMessage(std::string_view text) override;
+    void SetProgressRange(std::int32_t maximum) override;
+    void SetProgressPosition(std::int32_t position) override;
+    void ClearDiagnosisList() override;
+    void ClearProcedureList() override;
+    void AddEntry(ResultList list, CodeEntry entry) override;
+    std::int64_t EntryCount(ResultList list) override;
+    void SetVersionText(std::string_view text) override;
+    void SetDiagnosisStatus(std::string_view text) override;
+    void SetProcedureStatus(std::string_view text) override;
+    void ShowBusy() override;
+    void ShowIdle() override;
+    void PumpEvents() override;
+    void Beep() override;
+
+    // The components, by the names the design gives them, in creation order.
+    QLabel* Label1;
+    QLabel* Label3;
+    QLabel* LblVersionName;
+    QPushButton* BtnFind;
+    QProgressBar* ProgressBar1;
+    QFrame* Panel1;
+    QLabel* LblCountCDAM;
+    SearchAnimation* FindCartoon;
+    QComboBox* Edit1;
+    ResultListView* ListViewCDAM;
+    ResultListView* ListViewCIM;
+    QFrame* Panel3;
+    QLabel* LblCountCIM;
+    QPushButton* BtnSTOP;
+
+signals:
+    // The user has closed the window and no search is running: the program should end.
+    void EndRequested();
+    // The closing beep of a search.
+    void Beeped();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildComponents();
+    // The one point where the window's handlers run: an error that leaves a handler is shown
+    // in the error box here and goes no further, so that none ever crosses Qt's event loop.
+    void Dispatch(void (TMainForm::*handler)());
+    void ShowError(const std::string& message);
+    bool PressButtonForKey(const QKeyEvent& key);
+    void HideKeepingFocus(QWidget* widget);
+    void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
+
+    void BtnFindClick();
+    void BtnSTOPClick();
+    void ListViewCIMClick();
+    void ListViewCDAMClick();
+
+    SearchRun& Run_;
+    QString Title_;
+    ResultModel* DiagnosisModel_;
+    ResultModel* ProcedureModel_;
+    // The bar's own range cannot be 0 to 0 (Qt shows a busy bar then), so the range asked for
+    // is kept here and positions are clamped to it.
+    std::int32_t ProgressMaximum_ = 100;
+    int Searches_ = 0;
+    bool Ending_ = false;
+    bool EndRequested_ = false;
+};

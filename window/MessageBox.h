@@ -1,0 +1,35 @@
+#pragma once
+
+// The program's modal box: a text and one OK button, captioned with the program's title and
+// centred on the screen, with every other window of the program disabled while it is open.
+// The message box has no icon, the error box a stop icon. The text is always plain: whatever
+// it holds is shown as it stands. Deciding when to open one is the window's business.
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+class MessageBox : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Kind { Message, Error };
+
+    MessageBox(Kind kind, const QString& title, const QString& text, const QFont& font);
+
+    // Opens the box and returns once it is closed.
+    static void Show(Kind kind, const QString& title, const QString& text, const QFont& font);
+
+    Kind BoxKind() const { return Kind_; }
+    QString Text() const;
+    QPushButton* OkButton() const { return Ok_; }
+
+private:
+    void CentreOnScreen();
+
+    Kind Kind_;
+    QLabel* Text_;
+    QPushButton* Ok_;
+};

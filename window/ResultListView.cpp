@@ -1,0 +1,141 @@
+#include "ResultListView.h"
+
+#include "ResultModel.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int CategoryWidth = 20;
+constexpr int CodeWidth = 70;
+
+// Underlines every row but the one under the pointer, as a list with hover selection does.
+class ColdRowDelegate : public QStyledItemDelegate {
+public:
+    explicit ColdRowDelegate(ResultListView* view) : QStyledItemDelegate(view), View_(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setUnderline(index.row() != View_->HotRow());
+    }
+
+private:
+    ResultListView* View_;
+};
+
+} // namespace
+
+ResultListView::ResultListView(ResultModel* model, QWidget* parent) : QTableView(parent) {
+    setModel(model);
+    setItemDelegate(new ColdRowDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setShowGrid(true);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+
+    // A fixed row height lets the view place any row without measuring the others.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setHighlightSections(false);
+    columns->setSortIndicatorShown(false);
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Hover_.setSingleShot(true);
+    Hover_.setInterval(HoverMilliseconds);
+    connect(&Hover_, &QTimer::timeout, this, &ResultListView::SelectRestingRow);
+    // A cleared list has no row under the pointer any more.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { HotRow_ = -1; });
+}
+
+void ResultListView::FixColumnWidths() {
+    const int clientWidth = width() - 2 * frameWidth();
+    setColumnWidth(0, CategoryWidth);
+    setColumnWidth(1, CodeWidth);
+    setColumnWidth(2, clientWidth - CategoryWidth - CodeWidth);
+}
+
+void ResultListView::mousePressEvent(QMouseEvent* event) {
+    LeftPressed_ = event->button() == Qt::LeftButton;
+    QTableView::mousePressEvent(event);
+}
+
+void ResultListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const bool completed = LeftPressed_ && event->button() == Qt::LeftButton &&
+                           viewport()->rect().contains(event->position().toPoint());
+    LeftPressed_ = false;
+    if (!completed) {
+        return;
+    }
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        // The focus mark stays on its row, so that this click shows that row again.
+        selectionModel()->clearSelection();
+    }
+    emit Clicked();
+}
+
+void ResultListView::mouseMoveEvent(QMouseEvent* event) {
+    QTableView::mouseMoveEvent(event);
+    RestingAt_ = event->position().toPoint();
+    SetHotRow(indexAt(RestingAt_).row());
+    if (event->buttons() == Qt::NoButton) {
+        Hover_.start();
+    }
+}
+
+void ResultListView::leaveEvent(QEvent* event) {
+    QTableView::leaveEvent(event);
+    Hover_.stop();
+    SetHotRow(-1);
+}
+
+void ResultListView::focusInEvent(QFocusEvent* event) {
+    // The base view would put the focus mark on the first row; a list here gets one only
+    // from a click, the hover or the keys.
+    const bool hadCurrent = currentIndex().isValid();
+    QTableView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid()) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+bool ResultListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Only the category can be edited, whichever cell of the row holds the focus mark.
+    if (index.isValid() && index.column() != 0) {
+        return QTableView::edit(model()->index(index.row(), 0), trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void ResultListView::SetHotRow(int row) {
+    if (row == HotRow_) {
+        return;
+    }
+    HotRow_ = row;
+    viewport()->update();
+}
+
+void ResultListView::SelectRestingRow() {
+    const QModelIndex index = indexAt(RestingAt_);
+    if (!index.isValid()) {
+        return;
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// One result list as the user handles it: a grid of whole-row selections over a ResultModel,
+// with the list's own mouse rules. It raises Clicked() for every completed left click in its
+// item area (a click on the empty area clears the selection but keeps the focus mark), selects
+// the row under a resting pointer after the hover time, underlines the rows not under the
+// pointer, and lets F2 edit the category of the current row. What a click means is the
+// window's business, not this view's.
+
+#include <QPoint>
+#include <QTableView>
+#include <QTimer>
+
+class ResultModel;
+
+class ResultListView : public QTableView {
+    Q_OBJECT
+
+public:
+    // Windows' default hover time, used because the system here gives none.
+    static constexpr int HoverMilliseconds = 400;
+
+    ResultListView(ResultModel* model, QWidget* parent = nullptr);
+
+    // Fixes the column widths from the list's present size: the label takes what is left.
+    void FixColumnWidths();
+    // True while the in-place editor of a category is open.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    // The row under the pointer, or -1.
+    int HotRow() const { return HotRow_; }
+
+signals:
+    void Clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    void SetHotRow(int row);
+    void SelectRestingRow();
+
+    QTimer Hover_;
+    QPoint RestingAt_;
+    int HotRow_ = -1;
+    bool LeftPressed_ = false;
+};

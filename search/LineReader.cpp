@@ -120,3 +120,10 @@ std::string_view LineReader::ReadLine() {
         Fill();
     }
 }
+
+std::string_view LineReader::Lookahead() {
+    if (PendingLineFeed_) {
+        return {}; // AtEnd() has not yet settled where the next line starts
+    }
+    return {Buffer_.data() + Begin_, End_ - Begin_};
+}

@@ -26,6 +26,7 @@ public:
     bool Open(const std::string& name) override;
     bool AtEnd() override;
     std::string_view ReadLine() override;
+    std::string_view Lookahead() override;
     void Close() override;
 
 protected:

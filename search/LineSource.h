@@ -17,6 +17,10 @@ public:
     virtual bool AtEnd() = 0;
     // The next line without its line end. The view stays valid until the next call.
     virtual std::string_view ReadLine() = 0;
+    // What is already buffered from the start of the next line on, valid until the next call;
+    // empty when the source cannot tell. Only a shortcut: a scan may skip the lines in it that
+    // cannot match, without testing each. Call it after AtEnd().
+    virtual std::string_view Lookahead() { return {}; }
     // Safe to call when nothing is open.
     virtual void Close() = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "Ansi.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// Every x86-64 processor of the last decade has AVX2; others take the plain loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANE_AVX2_PATH
+#include <immintrin.h>
 #endif
 
 NormalisedQuery Normalise(std::string_view text) {
@@ -41,6 +43,10 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words) {
         const auto first = static_cast<unsigned char>(upper.front());
         const auto last = static_cast<unsigned char>(upper.back());
         Words_.push_back({std::move(upper), Ansi::LowerPartner(first), Ansi::LowerPartner(last)});
+        // The longest word is likely the rarest, so it lets the most lines be skipped.
+        if (Words_.back().Upper.size() > Words_[SkipWord_].Upper.size()) {
+            SkipWord_ = Words_.size() - 1;
+        }
     }
 }
 
@@ -49,17 +55,26 @@ bool WordMatcher::Matches(std::string_view line) const {
         return false;
     }
     for (const Word& word : Words_) {
-        if (!Contains(line, word)) {
+        if (Find(line, word) == std::string_view::npos) {
             return false;
         }
     }
     return true;
 }
 
+std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead) const {
+    if (Words_.empty()) {
+        return 0;
+    }
+    // A line that ends before the first place where the word occurs cannot hold it, and every
+    // CR ends exactly one line.
+    const std::size_t found = Find(lookahead, Words_[SkipWord_]);
+    return CountCarriageReturns(lookahead.substr(0, found));
+}
+
 namespace {
 
-// Whether line[at, at + word.size()) upper-cases to word; the first and last bytes are known
-// to match already.
+// Whether at[0, word.size()) upper-cases to word; the first and last bytes are known to match.
 bool EqualsFoldedInside(const char* at, const std::string& word) {
     for (std::size_t i = 1; i + 1 < word.size(); ++i) {
         if (Ansi::UpperCase(static_cast<unsigned char>(at[i])) !=
@@ -70,50 +85,127 @@ bool EqualsFoldedInside(const char* at, const std::string& word) {
     return true;
 }
 
+std::size_t FindFrom(std::string_view text, const std::string& word, std::size_t at) {
+    const std::size_t length = word.size();
+    const auto first = static_cast<unsigned char>(word.front());
+    const auto last = static_cast<unsigned char>(word.back());
+    for (; at + length <= text.size(); ++at) {
+        if (Ansi::UpperCase(static_cast<unsigned char>(text[at])) == first &&
+            Ansi::UpperCase(static_cast<unsigned char>(text[at + length - 1])) == last &&
+            EqualsFoldedInside(text.data() + at, word)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::int64_t CountFrom(std::string_view text, std::size_t at) {
+    std::int64_t count = 0;
+    for (; at < text.size(); ++at) {
+        count += text[at] == '\r';
+    }
+    return count;
+}
+
+#if defined(MORVANE_AVX2_PATH)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The first confirmed match among the candidate starts of one block, or npos.
+std::size_t FirstConfirmed(const char* block, std::uint32_t candidates, const std::string& word) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const auto offset = static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (EqualsFoldedInside(block + offset, word)) {
+            return offset;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// One bit for each of the 32 starts from at whose first and last bytes both fit, in either
+// letter case. fits holds the first byte's two forms, then the last byte's.
+__attribute__((target("avx2"))) inline std::uint32_t
+CandidatesAvx2(const char* at, std::size_t length, const __m256i (&fits)[4]) {
+    const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + length - 1));
+    const __m256i firstFits =
+        _mm256_or_si256(_mm256_cmpeq_epi8(starts, fits[0]), _mm256_cmpeq_epi8(starts, fits[1]));
+    const __m256i lastFits =
+        _mm256_or_si256(_mm256_cmpeq_epi8(ends, fits[2]), _mm256_cmpeq_epi8(ends, fits[3]));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(firstFits, lastFits)));
+}
+
+// Filters 32 candidate starts at a time and compares only those in full.
+__attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, const std::string& word,
+                                                     unsigned char firstOther,
+                                                     unsigned char lastOther) {
+    constexpr std::size_t NotFound = std::string_view::npos;
+    const std::size_t length = word.size();
+    const std::size_t lastStart = text.size() - length;
+    if (lastStart < 31) {
+        return FindFrom(text, word, 0);
+    }
+    const char* data = text.data();
+    const __m256i fits[4] = {
+        _mm256_set1_epi8(word.front()), _mm256_set1_epi8(static_cast<char>(firstOther)),
+        _mm256_set1_epi8(word.back()), _mm256_set1_epi8(static_cast<char>(lastOther))};
+    std::size_t at = 0;
+    for (; at + 31 <= lastStart; at += 32) {
+        const std::uint32_t candidates = CandidatesAvx2(data + at, length, fits);
+        if (candidates != 0) {
+            const std::size_t found = FirstConfirmed(data + at, candidates, word);
+            if (found != NotFound) {
+                return at + found;
+            }
+        }
+    }
+    if (at > lastStart) {
+        return NotFound;
+    }
+    // The last few starts: one more block that ends at the last start, without the starts
+    // already tested.
+    const std::size_t start = lastStart - 31;
+    const std::uint32_t untested = 0xFFFFFFFFu << (at - start);
+    const std::size_t found =
+        FirstConfirmed(data + start, CandidatesAvx2(data + start, length, fits) & untested, word);
+    return found == NotFound ? NotFound : start + found;
+}
+
+__attribute__((target("avx2"))) std::int64_t CountAvx2(std::string_view text) {
+    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+    std::int64_t count = 0;
+    std::size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) {
+        const __m256i block =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+        count += _mm_popcnt_u32(static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, carriageReturn))));
+    }
+    return count + CountFrom(text, at);
+}
+#endif
+
 } // namespace
 
-bool WordMatcher::Contains(std::string_view line, const Word& word) {
-    const std::size_t length = word.Upper.size();
-    if (length > line.size()) {
-        return false;
-    }
-    const auto first = static_cast<unsigned char>(word.Upper.front());
-    const auto last = static_cast<unsigned char>(word.Upper.back());
-    const char* data = line.data();
-    const std::size_t lastStart = line.size() - length; // last position a match can start at
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    // Sixteen candidate starts at a time: keep those whose first and last bytes both fit, in
-    // either letter case, and compare only those in full.
-    const __m128i firstUpper = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i firstOther = _mm_set1_epi8(static_cast<char>(word.FirstOther));
-    const __m128i lastUpper = _mm_set1_epi8(static_cast<char>(last));
-    const __m128i lastOther = _mm_set1_epi8(static_cast<char>(word.LastOther));
-    for (; at + 15 <= lastStart; at += 16) {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i ends =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + length - 1));
-        const __m128i firstFits =
-            _mm_or_si128(_mm_cmpeq_epi8(starts, firstUpper), _mm_cmpeq_epi8(starts, firstOther));
-        const __m128i lastFits =
-            _mm_or_si128(_mm_cmpeq_epi8(ends, lastUpper), _mm_cmpeq_epi8(ends, lastOther));
-        auto candidates =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstFits, lastFits)));
-        while (candidates != 0) {
-            const auto offset = static_cast<std::size_t>(__builtin_ctz(candidates));
-            if (EqualsFoldedInside(data + at + offset, word.Upper)) {
-                return true;
-            }
-            candidates &= candidates - 1;
-        }
+std::int64_t WordMatcher::CountCarriageReturns(std::string_view text) {
+#if defined(MORVANE_AVX2_PATH)
+    if (HasAvx2()) {
+        return CountAvx2(text);
     }
 #endif
-    for (; at <= lastStart; ++at) {
-        if (Ansi::UpperCase(static_cast<unsigned char>(data[at])) == first &&
-            Ansi::UpperCase(static_cast<unsigned char>(data[at + length - 1])) == last &&
-            EqualsFoldedInside(data + at, word.Upper)) {
-            return true;
-        }
+    return CountFrom(text, 0);
+}
+
+std::size_t WordMatcher::Find(std::string_view text, const Word& word) {
+    if (word.Upper.size() > text.size()) {
+        return std::string_view::npos;
     }
-    return false;
+#if defined(MORVANE_AVX2_PATH)
+    if (HasAvx2()) {
+        return FindAvx2(text, word.Upper, word.FirstOther, word.LastOther);
+    }
+#endif
+    return FindFrom(text, word.Upper, 0);
 }

@@ -3,6 +3,7 @@
 // Turns the typed text into the words of a search and tests data lines against them. A line
 // matches when every word occurs in its upper-cased form: case is ignored, accents are not.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     explicit WordMatcher(const std::vector<std::string>& words);
 
     bool Matches(std::string_view line) const;
+    // How many whole lines at the start of the given bytes (the reader's look-ahead, starting
+    // at a line) certainly do not match: those before the first place one word occurs.
+    std::int64_t LinesWithoutMatch(std::string_view lookahead) const;
 
 private:
     struct Word {
@@ -35,7 +39,10 @@ private:
         unsigned char FirstOther;
         unsigned char LastOther;
     };
-    static bool Contains(std::string_view line, const Word& word);
+    // The first position where text holds the word in either letter case, or npos.
+    static std::size_t Find(std::string_view text, const Word& word);
+    static std::int64_t CountCarriageReturns(std::string_view text);
 
     std::vector<Word> Words_;
+    std::size_t SkipWord_ = 0;
 };

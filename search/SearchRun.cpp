@@ -80,14 +80,22 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
 }
 
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
+    // Lines just ahead that the look-ahead proved cannot match: they are read, counted and
+    // pumped like every other line, only not tested.
+    std::int64_t linesWithoutMatch = 0;
     while (!Source_.AtEnd() && KeepScanning) {
+        if (linesWithoutMatch == 0 && LineCount >= 2) {
+            linesWithoutMatch = matcher.LinesWithoutMatch(Source_.Lookahead());
+        }
         const std::string_view line = Source_.ReadLine();
         ++LineCount;
         if (LineCount == 1) {
             view.SetVersionText(TrimmedVersion(line));
         }
         view.SetProgressPosition(ClampTo32Bits(LineCount));
-        if (LineCount > 2 && matcher.Matches(line)) {
+        if (linesWithoutMatch > 0) {
+            --linesWithoutMatch;
+        } else if (LineCount > 2 && matcher.Matches(line)) {
             CodeEntry entry = BuildEntry(line);
             const ResultList list = TargetList(entry);
             view.AddEntry(list, std::move(entry));

@@ -94,7 +94,7 @@ TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
     // The block search and its tail must agree with the plain rule wherever the word sits.
     const std::string word = "\xC9T\xC9"; // ÉTÉ
     const WordMatcher matcher({word});
-    for (std::size_t length = 0; length < 70; ++length) {
+    for (std::size_t length = 0; length < 100; ++length) {
         for (std::size_t at = 0; at + 3 <= length; ++at) {
             std::string line(length, 'x');
             line.replace(at, 3, "\xE9t\xE9");

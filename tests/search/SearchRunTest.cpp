@@ -273,3 +273,56 @@ TEST_F(SearchRunTest, CountersPassThirtyTwoBitsAndProgressIsClamped) {
 }
 
 } // namespace
+
+namespace {
+
+// Lines that skip ahead through the reader's buffer must find exactly what testing every line
+// finds, wherever the buffer boundaries and line ends fall.
+TEST(SearchRunLookahead, FindsWhatTestingEveryLineFinds) {
+    TempDirectory directory;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+    const std::string alphabet = "abcABC \t\r\n\xE9\xC9xyz";
+    std::string bytes = "v1\r\nheading\r\n";
+    for (int i = 0; i < 4000; ++i) {
+        bytes += alphabet[next() % alphabet.size()];
+    }
+    const std::string path = directory.Write("CIM10.TXT", bytes);
+    for (const char* query : {"ab", "a",
+                              "\xE9"
+                              "c",
+                              "abc ca", "cba", "zz", "c\tA"}) {
+        std::vector<std::string> words;
+        SplitWords(Normalise(query).UpperCase, words);
+        const WordMatcher matcher(words);
+        LineReader plain;
+        ASSERT_TRUE(plain.Open(path));
+        std::vector<CodeEntry> expected;
+        for (int number = 1; !plain.AtEnd(); ++number) {
+            const std::string_view line = plain.ReadLine();
+            if (number > 2 && matcher.Matches(line)) {
+                expected.push_back(BuildEntry(line));
+            }
+        }
+        for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
+            LineReader reader(bufferSize);
+            SearchRun run(ReferenceName::AsGiven(path), 1, reader);
+            RecordingView view;
+            view.Query = query;
+            view.RecordLines = false;
+            run.Find(view);
+            std::vector<CodeEntry> found = view.Diagnoses;
+            found.insert(found.end(), view.Procedures.begin(), view.Procedures.end());
+            std::vector<CodeEntry> sortedExpected = expected;
+            const auto byLabel = [](const CodeEntry& a, const CodeEntry& b) {
+                return std::tie(a.Category, a.Code, a.Label) <
+                       std::tie(b.Category, b.Code, b.Label);
+            };
+            std::sort(found.begin(), found.end(), byLabel);
+            std::sort(sortedExpected.begin(), sortedExpected.end(), byLabel);
+            EXPECT_EQ(found, sortedExpected) << query << " buffer " << bufferSize;
+        }
+    }
+}
+
+} // namespace

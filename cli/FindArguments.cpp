@@ -1,0 +1,98 @@
+#include "FindArguments.h"
+
+#include "Ansi.h"
+
+#include <getopt.h>
+
+namespace {
+
+constexpr int HelpOption = 0x100; // no short form: -h is not an option
+
+const option LongOptions[] = {
+    {"file", required_argument, nullptr, 'f'},
+    {"count", no_argument, nullptr, 'c'},
+    {"help", no_argument, nullptr, HelpOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
+constexpr const char* ShortOptions = ":f:c";
+
+bool IsPrintableAscii(int c) {
+    return c > 0x20 && c < 0x7F;
+}
+
+} // namespace
+
+FindArguments FindArguments::Parse(int argc, char* const argv[]) {
+    FindArguments arguments;
+    // getopt_long reorders the pointers it is given; the caller's array stays as it was.
+    std::vector<char*> list(argv, argv + argc);
+    list.push_back(nullptr);
+    optind = 0; // 0 rather than 1 also resets glibc's state left by an earlier parse
+    opterr = 0;
+    for (;;) {
+        const int option = getopt_long(argc, list.data(), ShortOptions, LongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        const std::string given = list[optind - 1];
+        switch (option) {
+        case 'f':
+            arguments.File = optarg;
+            break;
+        case 'c':
+            arguments.Output = OutputMode::Counts;
+            break;
+        case HelpOption:
+            arguments.Wanted = Request::ShowHelp;
+            break;
+        case ':':
+            arguments.Wanted = Request::BadUsage;
+            arguments.Problem = Ansi::FromUtf8(
+                "l'option " + std::string(given.starts_with("--") ? "--file" : "-f") +
+                " demande un nom de fichier");
+            return arguments;
+        default:
+            arguments.Wanted = Request::BadUsage;
+            // optopt names an unknown short option; for a long one the argument says more.
+            if (IsPrintableAscii(optopt) && optopt != 'f' && optopt != 'c') {
+                arguments.Problem = "option inconnue : -" + std::string(1, char(optopt));
+            } else {
+                arguments.Problem = Ansi::FromUtf8("option incorrecte : " + given);
+            }
+            return arguments;
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        arguments.Words.emplace_back(list[i]);
+    }
+    return arguments;
+}
+
+std::string FindArguments::QueryText() const {
+    std::string query;
+    for (const std::string& word : Words) {
+        if (&word != &Words.front()) {
+            query += ' ';
+        }
+        query += word;
+    }
+    return Ansi::FromUtf8(query);
+}
+
+const std::string& UsageText() {
+    static const std::string text =
+        "Utilisation : morvane-find [-f FICHIER] [-c] [--] MOT...\n"
+        "Cherche dans le fichier de référence les codes dont la ligne contient tous les MOTs,\n"
+        "entiers ou par leur début, sans tenir compte des majuscules mais avec les accents.\n"
+        "\n"
+        "  -f, --file=FICHIER  lit FICHIER (par défaut CIM10.TXT dans le répertoire courant)\n"
+        "  -c, --count         affiche seulement les deux totaux, CIM puis CDAM\n"
+        "      --help          affiche cette aide\n"
+        "\n"
+        "Chaque code trouvé donne une ligne : LISTE, catégorie, code et libellé séparés par\n"
+        "des tabulations, LISTE valant CIM ou CDAM.\n"
+        "Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas d'erreur.\n";
+    return text;
+}

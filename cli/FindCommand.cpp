@@ -1,0 +1,57 @@
+#include "FindCommand.h"
+
+#include "Ansi.h"
+#include "ConsoleView.h"
+#include "FindArguments.h"
+#include "MorvaneError.h"
+#include "OutputBuffer.h"
+#include "ReferenceName.h"
+#include "SearchRun.h"
+
+#include <optional>
+
+int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource* source) {
+    OutputBuffer output(streams.Output);
+    try {
+        const FindArguments arguments = FindArguments::Parse(argc, argv);
+        if (arguments.Wanted == FindArguments::Request::BadUsage) {
+            ConsoleView::WriteMessage(streams.Error, arguments.Problem);
+            OutputBuffer::WriteAll(streams.Error, UsageText());
+            return FindTrouble;
+        }
+        if (arguments.Wanted == FindArguments::Request::ShowHelp) {
+            output.Append(UsageText());
+            output.Flush();
+            return FoundSomething;
+        }
+
+        const ReferenceName name = arguments.File ? ReferenceName::AsGiven(*arguments.File)
+                                                  : ReferenceName::InCurrentDirectory();
+        const std::int32_t blockCount = MeasureBlockCount(name.Resolve());
+        std::optional<SearchRun> run;
+        if (source != nullptr) {
+            run.emplace(name, blockCount, *source);
+        } else {
+            run.emplace(name, blockCount);
+        }
+        ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error, *run);
+
+        const SearchOutcome outcome = run->Find(view);
+        if (outcome == SearchOutcome::EmptyQuery || outcome == SearchOutcome::FileNotOpened) {
+            return FindTrouble; // the view has shown the message
+        }
+        if (arguments.Output == OutputMode::Counts) {
+            output.Append(Ansi::ToUtf8(view.DiagnosisStatus()));
+            output.Append('\n');
+            output.Append(Ansi::ToUtf8(view.ProcedureStatus()));
+            output.Append('\n');
+        }
+        output.Flush();
+        // A reader that closed the pipe early has seen what it wanted, as with grep -m.
+        return view.FoundAny() ? FoundSomething : FoundNothing;
+    } catch (const std::exception& error) {
+        output.FlushQuietly(); // what was found before the error still reaches the reader
+        ConsoleView::WriteMessage(streams.Error, ErrorMessage(error));
+        return FindTrouble;
+    }
+}

@@ -1,0 +1,65 @@
+#include "OutputBuffer.h"
+
+#include "WriteError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+OutputBuffer::OutputBuffer(int descriptor) : Descriptor_(descriptor), Data_(new char[Capacity]) {}
+
+void OutputBuffer::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (Used_ == Capacity) {
+            Flush();
+        }
+        const std::size_t count = std::min(bytes.size(), Room());
+        std::memcpy(Cursor(), bytes.data(), count);
+        Used_ += count;
+        bytes.remove_prefix(count);
+    }
+}
+
+void OutputBuffer::Flush() {
+    if (const int error = Drain(); error != 0) {
+        throw WriteError(error);
+    }
+}
+
+void OutputBuffer::FlushQuietly() noexcept {
+    Drain();
+}
+
+int OutputBuffer::Drain() noexcept {
+    const std::string_view pending(Data_.get(), Used_);
+    Used_ = 0;
+    if (Closed_ || Failed_ || pending.empty()) {
+        return 0;
+    }
+    const int error = WriteAll(Descriptor_, pending);
+    if (error == EPIPE) {
+        // Only seen when SIGPIPE is ignored; otherwise the signal has already ended the program.
+        Closed_ = true;
+        return 0;
+    }
+    Failed_ = error != 0;
+    return error;
+}
+
+int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (count == 0) {
+            return EIO; // a descriptor that takes nothing would loop forever
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "CommandHarness.h"
+#include "FindArguments.h"
+#include "ReferenceFixture.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+// Two reference files, so that a case shows which one was read.
+class WithReferenceFiles {
+protected:
+    TempDirectory Directory;
+    const std::string Main = Directory.Write(
+        "main.txt",
+        ReferenceFixture().Diagnosis("K70", "cirrhose").Diagnosis("K71", "post-cure").Bytes());
+    const std::string Other =
+        Directory.Write("other.txt", ReferenceFixture().Diagnosis("Z99", "cirrhose autre").Bytes());
+
+    CommandResult RunWith(const Arguments& given) {
+        return RunInProcess(Substituted(given, {{"main", Main}, {"other", Other}}));
+    }
+};
+
+struct OptionCase {
+    const char* Name;
+    Arguments Given; // {main} and {other}: the two reference files
+    CommandResult Expected;
+};
+
+void PrintTo(const OptionCase& row, std::ostream* stream) {
+    *stream << row.Name;
+}
+
+class OptionTest : public WithReferenceFiles, public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, FollowsGetoptLongConventions) {
+    EXPECT_EQ(RunWith(GetParam().Given), GetParam().Expected);
+}
+
+const std::string Cirrhosis = "CIM\tC\tK70\tcirrhose\n";
+const std::string PostCure = "CIM\tC\tK71\tpost-cure\n";
+const std::string Counts = "CIM: 1 trouvés\nCDAM: 0 trouvés\n";
+
+std::string BadUsage(const std::string& problem) {
+    return "morvane-find: " + problem + "\n" + UsageText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OptionTest,
+    testing::Values(
+        OptionCase{"file_as_next_argument", {"-f", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"file_attached", {"-f{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"long_file_with_equals", {"--file={main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{
+            "long_file_as_next_argument", {"--file", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"long_option_abbreviated", {"--fi={main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{
+            "last_file_wins", {"-f", "{other}", "-f", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"options_after_words", {"cirrhose", "-f", "{main}"}, {0, Cirrhosis, ""}},
+        OptionCase{"count_short", {"-c", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"count_long", {"--count", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"count_grouped_with_file", {"-cf{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"count_after_words", {"-f", "{main}", "cirrhose", "-c"}, {0, Counts, ""}},
+        OptionCase{"words_joined_by_spaces", {"-f", "{main}", "cure", "post"}, {0, PostCure, ""}},
+        OptionCase{"double_dash_ends_options", {"-f", "{main}", "--", "-c"}, {0, PostCure, ""}},
+        OptionCase{"lone_dash_is_a_word", {"-f", "{main}", "-"}, {0, PostCure, ""}},
+        OptionCase{"help", {"--help"}, {0, UsageText(), ""}},
+        OptionCase{"help_abbreviated", {"--he", "cirrhose"}, {0, UsageText(), ""}},
+        OptionCase{
+            "unknown_short_option", {"-x", "cirrhose"}, {2, "", BadUsage("option inconnue : -x")}},
+        OptionCase{"h_is_no_option", {"-h"}, {2, "", BadUsage("option inconnue : -h")}},
+        OptionCase{"unknown_long_option",
+                   {"--bogus", "cirrhose"},
+                   {2, "", BadUsage("option incorrecte : --bogus")}},
+        OptionCase{"value_given_to_a_flag",
+                   {"--count=3", "cirrhose"},
+                   {2, "", BadUsage("option incorrecte : --count=3")}},
+        OptionCase{"file_without_value",
+                   {"cirrhose", "-f"},
+                   {2, "", BadUsage("l'option -f demande un nom de fichier")}},
+        OptionCase{"long_file_without_value",
+                   {"cirrhose", "--file"},
+                   {2, "", BadUsage("l'option --file demande un nom de fichier")}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.Name; });
+
+// The codes of the entries an output lists, separated by spaces.
+std::string Codes(const std::string& output) {
+    std::istringstream lines(output);
+    std::string codes;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t second = line.find('\t', line.find('\t') + 1);
+        const std::string code = line.substr(second + 1, line.find('\t', second + 1) - second - 1);
+        codes += (codes.empty() ? "" : " ") + code;
+    }
+    return codes;
+}
+
+struct Utf8Case {
+    const char* Name;
+    std::string Word; // as the shell hands it over, UTF-8 or not
+    std::string Codes;
+};
+
+void PrintTo(const Utf8Case& row, std::ostream* stream) {
+    *stream << row.Name;
+}
+
+class Utf8ArgumentTest : public testing::TestWithParam<Utf8Case> {};
+
+// Words arrive in UTF-8 and are searched for in Windows-1252.
+TEST_P(Utf8ArgumentTest, WordsAreConvertedToTheCodePage) {
+    TempDirectory directory;
+    const std::string file = directory.Write("CIM10.TXT", ReferenceFixture()
+                                                              .Diagnosis("E01", "café")
+                                                              .Diagnosis("E02", "CAFÉ")
+                                                              .Diagnosis("E03", "cafe")
+                                                              .Diagnosis("E04", "prix en €")
+                                                              .Diagnosis("E05", "marque \u0081 ici")
+                                                              .Diagnosis("E06", "point ?")
+                                                              .Diagnosis("E07", "œdème")
+                                                              .Bytes());
+    const CommandResult result = RunInProcess({"-f", file, GetParam().Word});
+    EXPECT_EQ(Codes(result.Out), GetParam().Codes);
+    EXPECT_EQ(result.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Utf8ArgumentTest,
+    testing::Values(Utf8Case{"accent_finds_both_cases", "café", "E01 E02"},
+                    Utf8Case{"capital_accent_finds_both_cases", "CAFÉ", "E01 E02"},
+                    Utf8Case{"no_accent_misses_the_accented", "cafe", "E03"},
+                    Utf8Case{"euro_sign", "€", "E04"}, Utf8Case{"ligature", "ŒDÈME", "E07"},
+                    Utf8Case{"undefined_byte_keeps_its_value", "\u0081", "E05"},
+                    Utf8Case{"character_outside_the_code_page", "中", "E06"},
+                    Utf8Case{"invalid_utf8_byte", "\xff", "E06"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.Name; });
+
+} // namespace

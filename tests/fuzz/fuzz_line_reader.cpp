@@ -1,0 +1,59 @@
+// The line reader against the plain reading of the line rules, at any buffer size and with
+// reads cut short anywhere; its look-ahead must always be the file's own next bytes.
+
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+#include "MemoryReader.h"
+#include "PlainRules.h"
+#include "ScratchFile.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Reads at most lineLimit lines and checks each one, and the look-ahead before it.
+void ReadAndCompare(MemoryReader& reader, std::string_view bytes,
+                    const std::vector<PlainRules::PlainLine>& expected, std::size_t lineLimit) {
+    FUZZ_CHECK(reader.Open(ScratchFile()));
+    std::size_t number = 0;
+    while (number < lineLimit && !reader.AtEnd()) {
+        FUZZ_CHECK(number < expected.size());
+        const std::string_view ahead = reader.Lookahead();
+        const PlainRules::PlainLine& next = expected[number];
+        // Buffered bytes from the start of the next line, never past a Ctrl-Z.
+        FUZZ_CHECK(ahead.size() <= bytes.size() - next.Start);
+        FUZZ_CHECK(ahead == bytes.substr(next.Start, ahead.size()));
+        FUZZ_CHECK(ahead.find('\x1A') == std::string_view::npos);
+        FUZZ_CHECK(reader.ReadLine() == next.Text);
+        ++number;
+    }
+    if (number < lineLimit) {
+        FUZZ_CHECK(number == expected.size());
+        FUZZ_CHECK(reader.AtEnd()); // stays at its end
+    }
+    reader.Close();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    MemoryReader reader(input.BufferSize());
+    std::vector<std::size_t> readSizes(1 + input.Byte() % 4);
+    for (std::size_t& readSize : readSizes) {
+        readSize = input.Byte();
+    }
+    const std::size_t firstPassLines = input.Byte() % 8;
+    const std::string_view bytes = input.Rest();
+    const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(bytes);
+
+    reader.Serve(bytes, readSizes);
+    // A pass abandoned after a few lines must leave nothing behind for the next Open.
+    ReadAndCompare(reader, bytes, expected, firstPassLines);
+    readSizes.push_back(1);
+    reader.Serve(bytes, readSizes);
+    ReadAndCompare(reader, bytes, expected, SIZE_MAX);
+    return 0;
+}

@@ -1,0 +1,122 @@
+// Query words, upper case, matching and entries against their plain forms, line by line, then a
+// whole search over the same bytes: the lines the scan skips through the reader's look-ahead
+// must never change what it finds.
+
+#include "Ansi.h"
+#include "CodeEntry.h"
+#include "FuzzCheck.h"
+#include "FuzzInput.h"
+#include "MemoryReader.h"
+#include "PlainRules.h"
+#include "Query.h"
+#include "RecordingView.h"
+#include "ScratchFile.h"
+#include "SearchRun.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void CheckQuery(std::string_view query, const std::vector<std::string>& words) {
+    const NormalisedQuery normalised = Normalise(query);
+    FUZZ_CHECK(normalised.Trimmed == PlainRules::Trimmed(query));
+    FUZZ_CHECK(normalised.UpperCase == PlainRules::Upper(normalised.Trimmed));
+    std::vector<std::string> split = {"left over"};
+    SplitWords(normalised.UpperCase, split);
+    FUZZ_CHECK(split == words);
+}
+
+void CheckLine(std::string_view line, const WordMatcher& matcher,
+               const std::vector<std::string>& words) {
+    const std::string upper = Ansi::UpperCased(line);
+    FUZZ_CHECK(upper == PlainRules::Upper(line));
+    FUZZ_CHECK(upper.size() == line.size());
+    FUZZ_CHECK(Ansi::UpperCased(upper) == upper);
+
+    const CodeEntry entry = BuildEntry(line);
+    const PlainRules::PlainEntry plain = PlainRules::Entry(line);
+    FUZZ_CHECK(entry.Category == plain.Category);
+    FUZZ_CHECK(entry.Code == plain.Code);
+    FUZZ_CHECK(entry.Label == plain.Label);
+    const std::size_t tab = line.find('\t');
+    FUZZ_CHECK(entry.Label == (tab == std::string_view::npos ? line : line.substr(tab + 1)));
+    FUZZ_CHECK((TargetList(entry) == ResultList::Procedures) == (line.substr(0, 1) == "A"));
+
+    FUZZ_CHECK(matcher.Matches(line) == PlainRules::Matches(line, words));
+}
+
+// The lines the look-ahead says cannot match, counted from the first line, must not match.
+void CheckSkip(std::string_view bytes, const std::vector<PlainRules::PlainLine>& lines,
+               const WordMatcher& matcher, const std::vector<std::string>& words) {
+    const std::string_view ahead = bytes.substr(0, bytes.find('\x1A'));
+    const std::int64_t skipped = matcher.LinesWithoutMatch(ahead);
+    FUZZ_CHECK(skipped >= 0 && static_cast<std::size_t>(skipped) <= lines.size());
+    for (std::int64_t number = 0; number < skipped; ++number) {
+        FUZZ_CHECK(!PlainRules::Matches(lines[static_cast<std::size_t>(number)].Text, words));
+    }
+}
+
+bool SameEntry(const CodeEntry& entry, std::string_view line) {
+    const PlainRules::PlainEntry plain = PlainRules::Entry(line);
+    return entry.Category == plain.Category && entry.Code == plain.Code &&
+           entry.Label == plain.Label;
+}
+
+void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_t bufferSize,
+                      std::size_t readSize, const std::vector<PlainRules::PlainLine>& lines,
+                      const std::vector<std::string>& words) {
+    MemoryReader reader(bufferSize);
+    reader.Serve(bytes, {readSize});
+    SearchRun run(ReferenceName::AsGiven(ScratchFile()), 1, reader);
+    RecordingView view;
+    view.Query = std::string(query);
+    view.RecordLines = false;
+    const SearchOutcome outcome = run.Find(view);
+    if (words.empty()) {
+        FUZZ_CHECK(outcome == SearchOutcome::EmptyQuery);
+        return;
+    }
+    FUZZ_CHECK(outcome == SearchOutcome::Searched);
+    FUZZ_CHECK(run.LineCount == static_cast<std::int64_t>(lines.size()));
+    std::size_t diagnoses = 0;
+    std::size_t procedures = 0;
+    for (std::size_t index = 2; index < lines.size(); ++index) {
+        const std::string& line = lines[index].Text;
+        if (!PlainRules::Matches(line, words)) {
+            continue;
+        }
+        if (line.substr(0, 1) == "A") {
+            FUZZ_CHECK(procedures < view.Procedures.size());
+            FUZZ_CHECK(SameEntry(view.Procedures[procedures++], line));
+        } else {
+            FUZZ_CHECK(diagnoses < view.Diagnoses.size());
+            FUZZ_CHECK(SameEntry(view.Diagnoses[diagnoses++], line));
+        }
+    }
+    FUZZ_CHECK(diagnoses == view.Diagnoses.size());
+    FUZZ_CHECK(procedures == view.Procedures.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    const std::size_t bufferSize = input.BufferSize();
+    const std::size_t readSize = input.Byte();
+    const std::string_view query = input.Take(input.Byte() % 64);
+    const std::string_view bytes = input.Rest();
+
+    const std::vector<std::string> words = PlainRules::Words(query);
+    CheckQuery(query, words);
+    const WordMatcher matcher(words);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    for (const PlainRules::PlainLine& line : lines) {
+        CheckLine(line.Text, matcher, words);
+    }
+    CheckSkip(bytes, lines, matcher, words);
+    CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words);
+    return 0;
+}

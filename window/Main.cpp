@@ -247,14 +247,10 @@ void TMainForm::Dispatch(void (TMainForm::*handler)()) {
 }
 
 void TMainForm::ShowError(const std::string& message) {
-    // The message, then a full stop unless it already ends in one or in a character below it.
-    std::string shown = message;
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
-        shown.push_back('.');
-    }
     try {
         if (!Ending_) {
-            MessageBox::Show(MessageBox::Kind::Error, Title_, Text::Block(shown), font());
+            MessageBox::Show(MessageBox::Kind::Error, Title_, Text::Block(WithFullStop(message)),
+                             font(), this);
         }
     } catch (...) {
         // Nothing is left to tell the user with; the event loop must still not see it.
@@ -318,7 +314,8 @@ bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
     }
     const Qt::KeyboardModifiers modifiers =
         key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (modifiers != Qt::NoModifier) {
+    const bool alt = modifiers == Qt::AltModifier;
+    if (modifiers != Qt::NoModifier && !(alt && key.key() == Qt::Key_R)) {
         return false;
     }
     auto* focusedButton = qobject_cast<QPushButton*>(focus);
@@ -341,8 +338,8 @@ bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
         }
         return false;
     case Qt::Key_R:
-        // The accelerator alone works where no typed character is expected.
-        if ((focus == this || focusedButton != nullptr) && BtnFind->isVisible()) {
+        // Alt+R anywhere; R alone where no typed character is expected.
+        if ((alt || focus == this || focusedButton != nullptr) && BtnFind->isVisible()) {
             BtnFind->click();
             return true;
         }
@@ -354,7 +351,7 @@ bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
 
 void TMainForm::HideKeepingFocus(QWidget* widget) {
     // Qt would pass the focus on to the next control; it stays on the window itself instead.
-    if (widget->hasFocus()) {
+    if (focusWidget() == widget) {
         setFocus(Qt::OtherFocusReason);
     }
     widget->hide();
@@ -383,7 +380,7 @@ void TMainForm::AppendHistory(std::string_view text) {
 void TMainForm::ShowMessage(std::string_view text) {
     // A box opened once the program is ending closes at once.
     if (!Ending_) {
-        MessageBox::Show(MessageBox::Kind::Message, Title_, Text::Block(text), font());
+        MessageBox::Show(MessageBox::Kind::Message, Title_, Text::Block(text), font(), this);
     }
 }
 

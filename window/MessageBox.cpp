@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -75,9 +76,21 @@ void MessageBox::CentreOnScreen() {
     }
 }
 
-void MessageBox::Show(Kind kind, const QString& title, const QString& text, const QFont& font) {
+void MessageBox::Show(Kind kind, const QString& title, const QString& text, const QFont& font,
+                      QWidget* owner) {
     MessageBox box(kind, title, text, font);
     box.CentreOnScreen();
     box.Ok_->setFocus();
+    const QPointer<QWidget> keysBackTo = owner;
     box.exec();
+    if (keysBackTo) {
+        keysBackTo->activateWindow();
+    }
+}
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        message.push_back('.');
+    }
+    return message;
 }

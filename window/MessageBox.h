@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <string>
+
 class QLabel;
 class QPushButton;
 
@@ -19,8 +21,10 @@ public:
 
     MessageBox(Kind kind, const QString& title, const QString& text, const QFont& font);
 
-    // Opens the box and returns once it is closed.
-    static void Show(Kind kind, const QString& title, const QString& text, const QFont& font);
+    // Opens the box and returns once it is closed; the owner gets the keys back then. The box
+    // is centred on the screen, not on its owner.
+    static void Show(Kind kind, const QString& title, const QString& text, const QFont& font,
+                     QWidget* owner);
 
     Kind BoxKind() const { return Kind_; }
     QString Text() const;
@@ -33,3 +37,7 @@ private:
     QLabel* Text_;
     QPushButton* Ok_;
 };
+
+// An error's message as the error box shows it: followed by a full stop, unless it is empty or
+// already ends in a full stop or a character of a lower code (a space, "!", a quote...).
+std::string WithFullStop(std::string message);

@@ -1,0 +1,803 @@
+// Drives the real window, offscreen, on reference files the tests write: keys, clicks, boxes,
+// stopping, closing and errors during a search, and the idle window's layout. A box is
+// answered by a callback queued on the event loop, which finds it, notes what it shows and
+// closes it; an action in the middle of a search is a callback queued to run inside the
+// search's PumpEvents.
+
+#include "IoError.h"
+#include "Main.h"
+#include "MessageBox.h"
+#include "ReferenceFixture.h"
+#include "ResultListView.h"
+#include "ResultModel.h"
+#include "SearchAnimation.h"
+#include "TempDirectory.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString Title = u"Morvane"_qs;
+
+// Runs a step from the event loop again and again until it says it is done. Queued before an
+// action, it runs inside whatever loop that action spins: the search's PumpEvents, or a box.
+class Queued : public QObject {
+public:
+    explicit Queued(std::function<bool()> step) : Step_(std::move(step)) { Post(); }
+    bool Done() const { return Done_; }
+
+private:
+    void Post() {
+        QTimer::singleShot(0, this, [this] {
+            if (Step_()) {
+                Done_ = true;
+            } else {
+                Post();
+            }
+        });
+    }
+
+    std::function<bool()> Step_;
+    bool Done_ = false;
+};
+
+struct SeenBox {
+    QString Title;
+    QString Text;
+    MessageBox::Kind Kind;
+    bool HasStopIcon;
+    bool SearchRunning;
+    bool StopVisible;
+    bool AnimationRunning;
+    int Width;
+};
+
+enum class Answer { ClickOk, PressEnter, PressEscape };
+
+// Answers every box the program opens while it lives, and keeps what each showed.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(const TMainForm& form, Answer answer = Answer::ClickOk)
+        : Looking_([this, &form, answer] {
+              for (QWidget* widget : QApplication::topLevelWidgets()) {
+                  auto* box = qobject_cast<MessageBox*>(widget);
+                  if (box == nullptr || !box->isVisible()) {
+                      continue;
+                  }
+                  Seen.push_back({box->windowTitle(), box->Text(), box->BoxKind(),
+                                  box->findChild<QLabel*>(u"StopIcon"_qs) != nullptr,
+                                  form.IsSearching(), form.BtnSTOP->isVisible(),
+                                  form.FindCartoon->IsRunning(), box->width()});
+                  if (answer == Answer::ClickOk) {
+                      box->OkButton()->click();
+                  } else {
+                      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
+                                      answer == Answer::PressEnter ? Qt::Key_Return
+                                                                   : Qt::Key_Escape);
+                  }
+              }
+              return false;
+          }) {}
+
+    std::vector<SeenBox> Seen;
+
+private:
+    Queued Looking_;
+};
+
+// A reader that fails its n-th read, once, with the given error code.
+class FailingReader : public LineReader {
+public:
+    FailingReader(int failingRead, int code) : LineReader(16), FailingRead_(failingRead), Code_(code) {}
+
+protected:
+    std::size_t ReadSome(char* into, std::size_t size) override {
+        if (++Reads_ == FailingRead_) {
+            throw IoError(Code_);
+        }
+        return LineReader::ReadSome(into, size);
+    }
+
+private:
+    int Reads_ = 0;
+    int FailingRead_;
+    int Code_;
+};
+
+// The real window on a reference file written for the test (or on a missing one).
+class OpenWindow {
+public:
+    explicit OpenWindow(std::optional<std::string> bytes, LineSource* source = nullptr) {
+        const std::string path = Directory_.File("CIM10.TXT");
+        if (bytes) {
+            Directory_.Write("CIM10.TXT", *bytes);
+        }
+        const std::int32_t blocks = MeasureBlockCount(path);
+        Run = source ? std::make_unique<SearchRun>(ReferenceName::AsGiven(path), blocks, *source)
+                     : std::make_unique<SearchRun>(ReferenceName::AsGiven(path), blocks);
+        Form = std::make_unique<TMainForm>(*Run, Title);
+        Beeps = std::make_unique<QSignalSpy>(Form.get(), &TMainForm::Beeped);
+        Ends = std::make_unique<QSignalSpy>(Form.get(), &TMainForm::EndRequested);
+        Form->show();
+        Form->activateWindow();
+        if (!QTest::qWaitForWindowActive(Form.get())) {
+            qWarning("the window did not become active");
+        }
+    }
+
+    TMainForm& operator*() const { return *Form; }
+    TMainForm* operator->() const { return Form.get(); }
+
+    // Types the query and presses Enter in the query box; the search runs inside.
+    void Search(const QString& query) const {
+        Form->Edit1->setEditText(query);
+        Form->Edit1->setFocus();
+        QTest::keyClick(Form->Edit1, Qt::Key_Return);
+    }
+
+    std::unique_ptr<SearchRun> Run;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<QSignalSpy> Beeps;
+    std::unique_ptr<QSignalSpy> Ends;
+
+private:
+    TempDirectory Directory_;
+};
+
+std::string SmallFile() {
+    return ReferenceFixture()
+        .Version("v2024")
+        .Diagnosis("K703", "Cirrhose alcoolique (du foie)")
+        .Diagnosis("K746", "Cirrhoses du foie, autres et sans précision")
+        .Procedure("HLQM001", "Cirrhose : biopsie du foie")
+        .Diagnosis("S720", "Fracture du col du fémur")
+        .Bytes();
+}
+
+// Every data line holds "cirrhose", so the entry count is the data line count.
+std::string LargeFile(int lines) {
+    ReferenceFixture file;
+    for (int i = 0; i < lines; ++i) {
+        file.Diagnosis("K" + std::to_string(1000 + i % 9000), "Cirrhose du foie n " + std::to_string(i));
+    }
+    return file.Bytes();
+}
+
+QString Cell(const ResultListView* list, int row, int column) {
+    return list->model()->index(row, column).data().toString();
+}
+
+void ClickRow(ResultListView* list, int row) {
+    const QRect cell = list->visualRect(list->model()->index(row, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void ClickEmptyArea(ResultListView* list) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(100, list->viewport()->height() - 4));
+}
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idleWindowLayout_data();
+    void idleWindowLayout();
+    void idleWindowLooks();
+    void keysThatStartASearch_data();
+    void keysThatStartASearch();
+    void keysThatDoNotStartASearch_data();
+    void keysThatDoNotStartASearch();
+    void hiddenFindTakesNoKey();
+    void stopPartWay_data();
+    void stopPartWay();
+    void emptyQueryShowsMessageOnly();
+    void historyKeptOnceInFirstForm();
+    void focusMarkRule();
+    void clickDuringSearchHoldsTheSearch();
+    void labelsShownAsPlainText_data();
+    void labelsShownAsPlainText();
+    void versionLineStaysOneLine();
+    void messageBoxShape_data();
+    void messageBoxShape();
+    void closingDuringSearch();
+    void closingWhileIdle();
+    void missingFile();
+    void readErrorLeavesWindowIdle();
+    void emptyProgressRangeShowsEmptyBar();
+    void hoverSelectsRestingRow();
+    void categoryEditChangesOnlyTheCell();
+};
+
+void MainFormTest::idleWindowLayout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("LblVersionName") << u"LblVersionName"_qs << QRect(8, 208, 425, 13);
+    QTest::newRow("BtnFind") << u"BtnFind"_qs << QRect(536, 8, 67, 33);
+    QTest::newRow("ProgressBar1") << u"ProgressBar1"_qs << QRect(8, 384, 425, 17);
+    QTest::newRow("Panel1") << u"Panel1"_qs << QRect(440, 384, 225, 17);
+    QTest::newRow("LblCountCDAM") << u"LblCountCDAM"_qs << QRect(1, 1, 223, 15);
+    QTest::newRow("FindCartoon") << u"FindCartoon"_qs << QRect(616, 8, 48, 45);
+    QTest::newRow("Edit1") << u"Edit1"_qs << QRect(104, 8, 409, 21);
+    QTest::newRow("ListViewCDAM") << u"ListViewCDAM"_qs << QRect(8, 224, 657, 153);
+    QTest::newRow("ListViewCIM") << u"ListViewCIM"_qs << QRect(8, 56, 657, 145);
+    QTest::newRow("Panel3") << u"Panel3"_qs << QRect(440, 206, 225, 17);
+    QTest::newRow("LblCountCIM") << u"LblCountCIM"_qs << QRect(1, 1, 223, 15);
+    QTest::newRow("BtnSTOP") << u"BtnSTOP"_qs << QRect(528, 8, 81, 41);
+}
+
+void MainFormTest::idleWindowLayout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    OpenWindow window(SmallFile());
+    auto* component = window->findChild<QWidget*>(name);
+    QVERIFY(component != nullptr);
+    QCOMPARE(component->geometry(), geometry);
+}
+
+void MainFormTest::idleWindowLooks() {
+    OpenWindow window(SmallFile());
+    TMainForm& form = *window;
+
+    QCOMPARE(form.windowTitle(), Title);
+    QCOMPARE(form.size(), QSize(676, 407));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.font().family(), u"Liberation Sans"_qs);
+    QCOMPARE(form.font().pixelSize(), 11);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(form.frameGeometry().center().x() - screen.center().x()) <= 2);
+    QVERIFY(qAbs(form.frameGeometry().center().y() - screen.center().y()) <= 2);
+
+    // Labels sized to their text keep their place: Label1 its corner, Label3 its middle.
+    QCOMPARE(form.Label1->text(), u"Mots à rechercher"_qs);
+    QCOMPARE(form.Label1->pos(), QPoint(8, 10));
+    QCOMPARE(form.Label3->y(), 34);
+    QVERIFY(qAbs(form.Label3->geometry().center().x() - 285) <= 1);
+    QVERIFY(form.Label3->font().italic());
+    QCOMPARE(form.Label3->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    QCOMPARE(form.LblVersionName->text(), u"Version table de codes: v000"_qs);
+    QCOMPARE(form.LblCountCIM->text(), u"CIM"_qs);
+    QCOMPARE(form.LblCountCDAM->text(), u"CDAM"_qs);
+    for (QLabel* count : {form.LblCountCIM, form.LblCountCDAM}) {
+        QCOMPARE(count->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(count->autoFillBackground());
+        QCOMPARE(count->alignment(), Qt::AlignCenter);
+    }
+    for (QFrame* panel : {form.Panel1, form.Panel3}) {
+        QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+    }
+
+    QCOMPARE(form.BtnFind->text(), u"&Rechercher"_qs);
+    QVERIFY(form.BtnFind->isVisible());
+    QCOMPARE(form.BtnSTOP->text(), u"STOP !"_qs);
+    QVERIFY(!form.BtnSTOP->isVisible());
+    QVERIFY(form.BtnSTOP->font().bold());
+    QCOMPARE(form.BtnSTOP->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QVERIFY(!form.BtnSTOP->icon().isNull());
+    QVERIFY(form.FindCartoon->isVisible());
+    QVERIFY(!form.FindCartoon->IsRunning());
+    QCOMPARE(form.FindCartoon->Frame(), 0);
+
+    QCOMPARE(form.ProgressBar1->minimum(), 0);
+    QCOMPARE(form.ProgressBar1->maximum(), 100);
+    QCOMPARE(form.ProgressBar1->value(), 0);
+    QVERIFY(!form.ProgressBar1->isTextVisible());
+
+    QVERIFY(form.Edit1->isEditable());
+    QVERIFY(form.Edit1->currentText().isEmpty());
+    QCOMPARE(form.Edit1->count(), 0);
+    QVERIFY(form.Edit1->hasFocus() || form.Edit1->isAncestorOf(QApplication::focusWidget()));
+
+    struct ListLook {
+        ResultListView* List;
+        QColor Background;
+        QColor Text;
+        QString Header;
+        QString Name;
+    };
+    for (const ListLook& look :
+         {ListLook{form.ListViewCIM, QColor(0, 255, 0), QColor(0, 0, 255),
+                   u"Libellé CIM (cliquer sur le libellé pour le voir en entier)"_qs,
+                   u"Diagnostics CIM"_qs},
+          ListLook{form.ListViewCDAM, QColor(0, 255, 255), QColor(0, 0, 128),
+                   u"Libellé CDAM (cliquer sur le libellé pour le voir en entier)"_qs,
+                   u"Actes CDAM"_qs}}) {
+        QCOMPARE(look.List->palette().color(QPalette::Base), look.Background);
+        QCOMPARE(look.List->palette().color(QPalette::Text), look.Text);
+        QVERIFY(look.List->font().bold());
+        QVERIFY(look.List->showGrid());
+        QCOMPARE(look.List->accessibleName(), look.Name);
+        const QAbstractItemModel* model = look.List->model();
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), u"?"_qs);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), u"Code"_qs);
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), look.Header);
+        QCOMPARE(look.List->columnWidth(0), 20);
+        QCOMPARE(look.List->columnWidth(1), 70);
+        QCOMPARE(look.List->columnWidth(2), look.List->viewport()->width() - 90);
+        QVERIFY(!look.List->isSortingEnabled());
+        // The selection looks the same whether the list has the focus or not.
+        QCOMPARE(look.List->palette().color(QPalette::Inactive, QPalette::Highlight),
+                 look.List->palette().color(QPalette::Active, QPalette::Highlight));
+    }
+
+    // The initial entry, with neither the focus mark nor the selection.
+    QCOMPARE(form.ListViewCIM->model()->rowCount(), 1);
+    QCOMPARE(Cell(form.ListViewCIM, 0, 0), u"*"_qs);
+    QCOMPARE(Cell(form.ListViewCIM, 0, 1), u"*"_qs);
+    QCOMPARE(Cell(form.ListViewCIM, 0, 2), u"Version du 19/01/2001"_qs);
+    QVERIFY(!form.ListViewCIM->currentIndex().isValid());
+    QVERIFY(!form.ListViewCIM->selectionModel()->hasSelection());
+    QCOMPARE(form.ListViewCDAM->model()->rowCount(), 0);
+
+    QCOMPARE(form.Edit1->accessibleName(), u"Mots à rechercher"_qs);
+    QCOMPARE(form.BtnFind->accessibleName(), u"Rechercher"_qs);
+    QCOMPARE(form.BtnSTOP->accessibleName(), u"STOP !"_qs);
+    QCOMPARE(form.ProgressBar1->accessibleName(), u"Progression de la recherche"_qs);
+
+    // Tab goes Find, query box, diagnoses, procedures and round again; the bar, the panels and
+    // the hidden STOP are passed by.
+    form.BtnFind->setFocus();
+    const std::vector<QWidget*> order = {form.Edit1, form.ListViewCIM, form.ListViewCDAM,
+                                         form.BtnFind};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus == next || next->isAncestorOf(focus),
+                 qPrintable(focus ? focus->objectName() : u"nothing"_qs));
+    }
+}
+
+void MainFormTest::keysThatStartASearch_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("enter_in_query_box") << u"Edit1"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad_enter_in_query_box")
+        << u"Edit1"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("enter_in_diagnosis_list")
+        << u"ListViewCIM"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("enter_in_procedure_list")
+        << u"ListViewCDAM"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("enter_on_find") << u"BtnFind"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("alt_r_in_query_box") << u"Edit1"_qs << int(Qt::Key_R) << int(Qt::AltModifier);
+    QTest::newRow("alt_r_in_list") << u"ListViewCIM"_qs << int(Qt::Key_R) << int(Qt::AltModifier);
+    QTest::newRow("r_on_find") << u"BtnFind"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
+    QTest::newRow("r_on_window") << u"MainForm"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
+    QTest::newRow("enter_on_window") << u"MainForm"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+}
+
+void MainFormTest::keysThatStartASearch() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    OpenWindow window(SmallFile());
+    window->Edit1->setEditText(u"cirrhose"_qs);
+    QWidget* target = focus == u"MainForm"_qs ? window.Form.get() : window->findChild<QWidget*>(focus);
+    target->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // An accelerator presses its button as an animated click, a moment later.
+    QTRY_COMPARE(window.Beeps->count(), 1);
+    QCOMPARE(window->LblCountCIM->text(), Utf8("CIM: 2 trouvés"));
+    QCOMPARE(window->LblCountCDAM->text(), Utf8("CDAM: 1 trouvés"));
+    QCOMPARE(Cell(window->ListViewCIM, 0, 1), u"K703"_qs);
+    QCOMPARE(Cell(window->ListViewCDAM, 0, 2), u"Cirrhose : biopsie du foie"_qs);
+    QCOMPARE(window->LblVersionName->text(), u"v2024"_qs);
+}
+
+void MainFormTest::keysThatDoNotStartASearch_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("escape_while_idle") << u"Edit1"_qs << int(Qt::Key_Escape);
+    QTest::newRow("r_in_query_box_is_typed") << u"Edit1"_qs << int(Qt::Key_R);
+    QTest::newRow("r_in_list_is_a_row_search") << u"ListViewCIM"_qs << int(Qt::Key_R);
+}
+
+void MainFormTest::keysThatDoNotStartASearch() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    OpenWindow window(SmallFile());
+    window->Edit1->setEditText(u"cirrhose"_qs);
+    window->findChild<QWidget*>(focus)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(window.Beeps->count(), 0);
+    QCOMPARE(window->LblCountCIM->text(), u"CIM"_qs);
+    QCOMPARE(window->ListViewCIM->model()->rowCount(), 1);
+}
+
+void MainFormTest::hiddenFindTakesNoKey() {
+    OpenWindow window(LargeFile(20000));
+    TMainForm& form = *window;
+    bool triedDuringSearch = false;
+    Queued duringSearch([&] {
+        if (!form.IsSearching()) {
+            return false;
+        }
+        triedDuringSearch = true;
+        form.Edit1->setFocus();
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        QTest::keyClick(form.Edit1, Qt::Key_R, Qt::AltModifier);
+        form.setFocus();
+        QTest::keyClick(&form, Qt::Key_R);
+        // Still the one search, which goes on to the end.
+        return true;
+    });
+    window.Search(u"cirrhose"_qs);
+    QVERIFY(triedDuringSearch);
+    QCOMPARE(window.Beeps->count(), 1);
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+}
+
+void MainFormTest::stopPartWay_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("stop_button") << false;
+    QTest::newRow("escape_key") << true;
+}
+
+void MainFormTest::stopPartWay() {
+    QFETCH(bool, escape);
+    OpenWindow window(LargeFile(50000));
+    TMainForm& form = *window;
+    Queued stopAt100([&] {
+        if (form.DiagnosisModel()->EntryCount() < 100) {
+            return false;
+        }
+        if (escape) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(form.BtnSTOP, Qt::LeftButton);
+        }
+        return true;
+    });
+    window.Search(u"cirrhose"_qs);
+    // Every data line matches: the line being handled when STOP came is the last one.
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 100);
+    QCOMPARE(form.ListViewCIM->model()->rowCount(), 100);
+    QCOMPARE(window.Run->LineCount, 102);
+    QCOMPARE(form.LblCountCIM->text(), Utf8("CIM: 100 trouvés"));
+    QCOMPARE(form.LblCountCDAM->text(), Utf8("CDAM: 0 trouvés"));
+    QCOMPARE(window.Beeps->count(), 1);
+    QVERIFY(form.BtnFind->isVisible());
+    QVERIFY(!form.BtnSTOP->isVisible());
+    QVERIFY(!form.FindCartoon->isVisible());
+    QVERIFY(!form.FindCartoon->IsRunning());
+    QCOMPARE(form.FindCartoon->Frame(), 0);
+}
+
+void MainFormTest::emptyQueryShowsMessageOnly() {
+    OpenWindow window(SmallFile());
+    BoxAnswerer answerer(*window);
+    window.Search(u"   "_qs);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Title, Title);
+    QCOMPARE(answerer.Seen[0].Text, Utf8("Il n'y a pas de mot à rechercher !"));
+    QCOMPARE(answerer.Seen[0].Kind, MessageBox::Kind::Message);
+    QVERIFY(!answerer.Seen[0].HasStopIcon);
+    QCOMPARE(window.Beeps->count(), 0);
+    QCOMPARE(window->Edit1->count(), 0);
+    QCOMPARE(window->ListViewCIM->model()->rowCount(), 1);
+    QCOMPARE(window->LblCountCIM->text(), u"CIM"_qs);
+    QCOMPARE(window->LblVersionName->text(), u"Version table de codes: v000"_qs);
+}
+
+void MainFormTest::historyKeptOnceInFirstForm() {
+    OpenWindow window(SmallFile());
+    for (const QString& query : {u"  Cirrhose  "_qs, u"CIRRHOSE"_qs, u"cirrhose"_qs, u"fémur"_qs,
+                                 u"FÉMUR"_qs}) {
+        window.Search(query);
+        // Find() alone adds to the history, and the typed text stays in the box.
+        QCOMPARE(window->Edit1->currentText(), query);
+    }
+    QCOMPARE(window->Edit1->count(), 2);
+    QCOMPARE(window->Edit1->itemText(0), u"Cirrhose"_qs);
+    QCOMPARE(window->Edit1->itemText(1), u"fémur"_qs);
+    QCOMPARE(window.Beeps->count(), 5);
+}
+
+void MainFormTest::focusMarkRule() {
+    OpenWindow window(SmallFile());
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+
+    // At start no row has the focus mark: a click on the empty area shows nothing.
+    ClickEmptyArea(form.ListViewCIM);
+    QCOMPARE(answerer.Seen.size(), 0u);
+    ClickRow(form.ListViewCIM, 0);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Text, u"Version du 19/01/2001"_qs);
+    QVERIFY(form.ListViewCIM->selectionModel()->isRowSelected(0, {}));
+
+    // The empty area clears the selection and shows the focused row again.
+    ClickEmptyArea(form.ListViewCIM);
+    QCOMPARE(answerer.Seen.size(), 2u);
+    QCOMPARE(answerer.Seen[1].Text, u"Version du 19/01/2001"_qs);
+    QVERIFY(!form.ListViewCIM->selectionModel()->hasSelection());
+
+    // A search started with the mouse leaves the focus on the window itself, clears the marks,
+    // and each list reads only its own rows.
+    form.Edit1->setEditText(u"cirrhose"_qs);
+    QTest::mouseClick(form.BtnFind, Qt::LeftButton);
+    QCOMPARE(window.Beeps->count(), 1);
+    QCOMPARE(form.focusWidget(), &form);
+    // Enter and R alone on the window start the next search.
+    QTest::keyClick(&form, Qt::Key_Return);
+    QTest::keyClick(&form, Qt::Key_R);
+    QCOMPARE(window.Beeps->count(), 3);
+    ClickEmptyArea(form.ListViewCIM);
+    ClickEmptyArea(form.ListViewCDAM);
+    QCOMPARE(answerer.Seen.size(), 2u);
+    ClickRow(form.ListViewCIM, 1);
+    ClickRow(form.ListViewCDAM, 0);
+    ClickEmptyArea(form.ListViewCDAM);
+    QCOMPARE(answerer.Seen.size(), 5u);
+    QCOMPARE(answerer.Seen[2].Text, Utf8("Cirrhoses du foie, autres et sans précision"));
+    QCOMPARE(answerer.Seen[3].Text, Utf8("Cirrhose : biopsie du foie"));
+    QCOMPARE(answerer.Seen[4].Text, Utf8("Cirrhose : biopsie du foie"));
+
+}
+
+void MainFormTest::clickDuringSearchHoldsTheSearch() {
+    OpenWindow window(LargeFile(30000));
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    std::int64_t linesWhenClicked = 0;
+    std::int64_t linesAfterBox = 0;
+    Queued clickFirstRow([&] {
+        if (form.ListViewCIM->model()->rowCount() == 0 || !form.IsSearching()) {
+            return false;
+        }
+        linesWhenClicked = window.Run->LineCount;
+        ClickRow(form.ListViewCIM, 0);
+        linesAfterBox = window.Run->LineCount;
+        return true;
+    });
+    window.Search(u"cirrhose"_qs);
+    QVERIFY(clickFirstRow.Done());
+    QVERIFY(linesWhenClicked < 30002);
+    // The box was open and answered inside the click; the search did not move meanwhile.
+    QCOMPARE(linesAfterBox, linesWhenClicked);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Text, u"Cirrhose du foie n 0"_qs);
+    QVERIFY(answerer.Seen[0].SearchRunning);
+    QVERIFY(answerer.Seen[0].AnimationRunning);
+    // Then the search went on to the end of the file.
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 30000);
+    QCOMPARE(window.Beeps->count(), 1);
+}
+
+void MainFormTest::labelsShownAsPlainText_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ampersand_is_not_a_mnemonic") << u"Tumeur T&N && co"_qs << u"Tumeur T&N && co"_qs;
+    QTest::newRow("markup_is_text") << u"<b>gras</b> <img src=x.png>"_qs
+                                    << u"<b>gras</b> <img src=x.png>"_qs;
+    const QString long300 = u"mot "_qs.repeated(75);
+    QTest::newRow("past_255_characters_whole") << long300 << long300;
+    const QString huge = u"cirrhose "_qs + QString(6000, u'x');
+    QTest::newRow("display_cut_at_4096") << huge << huge.left(4096);
+    QTest::newRow("line_feed_kept_in_box") << u"un\ndeux"_qs << u"un\ndeux"_qs;
+}
+
+void MainFormTest::labelsShownAsPlainText() {
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    OpenWindow window(ReferenceFixture().Line("C C02\t" + label.toStdString()).Bytes());
+    BoxAnswerer answerer(*window);
+    window.Search(label.left(3));
+    QCOMPARE(window->DiagnosisModel()->EntryCount(), 1);
+    QCOMPARE(QByteArray::fromStdString(std::string(window->DiagnosisModel()->Label(0))),
+             QByteArray::fromStdString(Text::ToAnsi(label)));
+    QString cell = shown;
+    cell.replace(u'\n', u' ');
+    QCOMPARE(Cell(window->ListViewCIM, 0, 2), cell);
+    ClickRow(window->ListViewCIM, 0);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Text, shown);
+}
+
+void MainFormTest::versionLineStaysOneLine() {
+    OpenWindow window(ReferenceFixture()
+                          .Version("<b>v2024</b>\nsuite & fin " + std::string(200, 'v'))
+                          .Diagnosis("C01", "cirrhose")
+                          .Bytes());
+    window.Search(u"rien"_qs);
+    const QString version = window->LblVersionName->text();
+    QVERIFY(version.startsWith(u"<b>v2024</b> suite & fin vvv"_qs));
+    QCOMPARE(window->LblVersionName->textFormat(), Qt::PlainText);
+    QCOMPARE(window->LblVersionName->size(), QSize(425, 13));
+    QVERIFY(!window->LblVersionName->wordWrap());
+    QCOMPARE(window->LblCountCIM->text(), Utf8("CIM: 0 trouvés"));
+}
+
+void MainFormTest::messageBoxShape_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("widerThanHalfScreen");
+    QTest::newRow("short_text_enter") << u"Court."_qs << int(Answer::PressEnter) << false;
+    QTest::newRow("long_text_broken_at_words_escape")
+        << u"Fracture du col du fémur "_qs.repeated(40) << int(Answer::PressEscape) << false;
+    QTest::newRow("single_long_word_widens_the_box")
+        << QString(300, u'W') << int(Answer::ClickOk) << true;
+}
+
+void MainFormTest::messageBoxShape() {
+    QFETCH(QString, text);
+    QFETCH(int, answer);
+    QFETCH(bool, widerThanHalfScreen);
+    OpenWindow window(SmallFile());
+    BoxAnswerer answerer(*window, Answer(answer));
+    window->ShowMessage(Text::ToAnsi(text));
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Title, Title);
+    QCOMPARE(answerer.Seen[0].Text, text);
+    const int halfScreen = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    QCOMPARE(answerer.Seen[0].Width > halfScreen + 60, widerThanHalfScreen);
+}
+
+void MainFormTest::closingDuringSearch() {
+    OpenWindow window(LargeFile(20000));
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    bool stayedOpen = false;
+    Queued closeAt100([&] {
+        if (form.DiagnosisModel()->EntryCount() < 100) {
+            return false;
+        }
+        form.close();
+        stayedOpen = form.isVisible() && form.IsEnding() && window.Ends->count() == 0;
+        // A box asked for after the close closes at once.
+        ClickRow(form.ListViewCIM, 0);
+        return true;
+    });
+    window.Search(u"cirrhose"_qs);
+    QVERIFY(stayedOpen);
+    QCOMPARE(answerer.Seen.size(), 0u);
+    // The search ran to the end and finished its closing steps; then the program may end.
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+    QCOMPARE(form.LblCountCIM->text(), Utf8("CIM: 20000 trouvés"));
+    QCOMPARE(window.Beeps->count(), 1);
+    QCOMPARE(window.Ends->count(), 1);
+    QVERIFY(form.isVisible());
+}
+
+void MainFormTest::closingWhileIdle() {
+    OpenWindow window(SmallFile());
+    window->close();
+    QCOMPARE(window.Ends->count(), 1);
+    // The window is neither hidden nor destroyed by the close itself.
+    QVERIFY(window->isVisible());
+}
+
+void MainFormTest::missingFile() {
+    OpenWindow window(std::nullopt);
+    BoxAnswerer answerer(*window);
+    window.Search(u"cirrhose"_qs);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Text, Utf8("Fichier référence introuvable."));
+    QCOMPARE(answerer.Seen[0].Title, Title);
+    // Shown while the window has its searching look.
+    QVERIFY(answerer.Seen[0].StopVisible);
+    QVERIFY(answerer.Seen[0].AnimationRunning);
+    QCOMPARE(window->ListViewCIM->model()->rowCount(), 0);
+    QCOMPARE(window->LblCountCIM->text(), Utf8("CIM: 0 trouvés"));
+    QCOMPARE(window->LblCountCDAM->text(), Utf8("CDAM: 0 trouvés"));
+    QCOMPARE(window.Beeps->count(), 1);
+    QVERIFY(window->BtnFind->isVisible());
+    QCOMPARE(window->Edit1->count(), 1);
+}
+
+void MainFormTest::readErrorLeavesWindowIdle() {
+    ReferenceFixture file;
+    for (int i = 0; i < 50; ++i) {
+        file.Diagnosis("K70" + std::to_string(i), "Cirrhose");
+    }
+    // Lines of 18 bytes through a 16-byte buffer: read 40 comes part-way through the file.
+    FailingReader reader(40, 5);
+    OpenWindow window(file.Bytes(), &reader);
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    window.Search(u"cirrhose"_qs);
+
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Kind, MessageBox::Kind::Error);
+    QVERIFY(answerer.Seen[0].HasStopIcon);
+    QCOMPARE(answerer.Seen[0].Title, Title);
+    QCOMPARE(answerer.Seen[0].Text, Utf8("Accès au fichier refusé."));
+    const std::int64_t found = form.DiagnosisModel()->EntryCount();
+    QVERIFY(found > 0 && found < 50);
+    QCOMPARE(form.LblCountCIM->text(), Utf8("CIM: %1 trouvés").arg(found));
+    QCOMPARE(form.LblCountCDAM->text(), Utf8("CDAM: 0 trouvés"));
+    QCOMPARE(form.ListViewCIM->model()->rowCount(), found);
+    QCOMPARE(window.Beeps->count(), 0);
+    QVERIFY(form.BtnFind->isVisible());
+    QVERIFY(!form.BtnSTOP->isVisible());
+    QVERIFY(!form.FindCartoon->isVisible());
+    QVERIFY(!form.FindCartoon->IsRunning());
+
+    // The window is idle again: the next search starts and reads the whole file.
+    window.Search(u"cirrhose"_qs);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 50);
+    QCOMPARE(window.Beeps->count(), 1);
+}
+
+void MainFormTest::emptyProgressRangeShowsEmptyBar() {
+    // Under 128 bytes: no whole block, so the range is 0 to 0 for the first search.
+    OpenWindow window(ReferenceFixture().Diagnosis("C01", "cirrhose").Bytes());
+    QCOMPARE(window.Run->BlockCount, 0);
+    window.Search(u"cirrhose"_qs);
+    // An empty bar, not Qt's busy bar: the position stays at the bottom of a real range.
+    QVERIFY(window->ProgressBar1->maximum() > window->ProgressBar1->minimum());
+    QCOMPARE(window->ProgressBar1->value(), 0);
+    QCOMPARE(window.Run->BlockCount, 3);
+    // The next search has the line count as its range, and the bar fills.
+    window.Search(u"cirrhose"_qs);
+    QCOMPARE(window->ProgressBar1->maximum(), 3);
+    QCOMPARE(window->ProgressBar1->value(), 3);
+}
+
+void MainFormTest::hoverSelectsRestingRow() {
+    OpenWindow window(SmallFile());
+    ResultListView* list = window->ListViewCIM;
+    const QPoint onRow = list->visualRect(list->model()->index(0, 2)).center();
+    QTest::mouseMove(list->viewport(), onRow);
+    QCOMPARE(list->HotRow(), 0);
+    QTRY_VERIFY(list->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(window.Beeps->count(), 0);
+}
+
+void MainFormTest::categoryEditChangesOnlyTheCell() {
+    OpenWindow window(SmallFile());
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    ResultListView* list = form.ListViewCIM;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 2));
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(list->IsEditing());
+    QTest::keyClicks(QApplication::focusWidget(), u"Z"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The delegate closes its editor from the event loop.
+    QTRY_VERIFY(!list->IsEditing());
+    QCOMPARE(Cell(list, 0, 0), u"Z"_qs);
+
+    QTest::keyClick(list, Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), u"Q"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!list->IsEditing());
+    QCOMPARE(Cell(list, 0, 0), u"Z"_qs);
+
+    // Neither key reached Find or STOP, and the entry itself is unchanged.
+    QCOMPARE(window.Beeps->count(), 0);
+    ClickRow(list, 0);
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Text, u"Version du 19/01/2001"_qs);
+}
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

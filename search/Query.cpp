@@ -63,7 +63,7 @@ bool WordMatcher::Matches(std::string_view line) const {
 }
 
 std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead) const {
-    if (Words_.empty()) {
+    if (Words_.empty() || lookahead.empty()) {
         return 0;
     }
     // A line that ends before the first place where the word occurs cannot hold it, and every

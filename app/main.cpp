@@ -9,7 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    const std::int32_t blockCount = MeasureBlockCount(ReferenceName::InCurrentDirectory().Resolve());
+    const std::int32_t blockCount =
+        MeasureBlockCount(ReferenceName::InCurrentDirectory().Resolve());
     SearchRun run(ReferenceName::InCurrentDirectory(), blockCount);
 
     QApplication application(argc, argv);

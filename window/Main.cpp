@@ -89,9 +89,10 @@ void ColourList(ResultListView* list, const QColor& background, const QColor& te
 } // namespace
 
 QFont WindowFont() {
-    static const QString family = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
-                                      ? QStringLiteral("MS Sans Serif")
-                                      : QStringLiteral("Liberation Sans");
+    static const QString family =
+        QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
+            ? QStringLiteral("MS Sans Serif")
+            : QStringLiteral("Liberation Sans");
     QFont font(family);
     font.setPixelSize(11);
     return font;
@@ -133,7 +134,8 @@ void TMainForm::BuildComponents() {
     Label1->resize(Label1->width(), 13);
 
     Label3 = PlainLabel(
-        QStringLiteral("Entrez les mots significatifs accentués ou leur racine séparés par un espace"),
+        QStringLiteral(
+            "Entrez les mots significatifs accentués ou leur racine séparés par un espace"),
         this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFont(Styled(font(), false, true));
@@ -266,11 +268,17 @@ void TMainForm::BtnFindClick() {
     Run_.Find(*this);
 }
 
-void TMainForm::BtnSTOPClick() { Run_.Stop(); }
+void TMainForm::BtnSTOPClick() {
+    Run_.Stop();
+}
 
-void TMainForm::ListViewCIMClick() { ShowFocusedLabel(*ListViewCIM, *DiagnosisModel_); }
+void TMainForm::ListViewCIMClick() {
+    ShowFocusedLabel(*ListViewCIM, *DiagnosisModel_);
+}
 
-void TMainForm::ListViewCDAMClick() { ShowFocusedLabel(*ListViewCDAM, *ProcedureModel_); }
+void TMainForm::ListViewCDAMClick() {
+    ShowFocusedLabel(*ListViewCDAM, *ProcedureModel_);
+}
 
 void TMainForm::ShowFocusedLabel(const ResultListView& list, const ResultModel& model) {
     const QModelIndex focused = list.currentIndex();
@@ -357,7 +365,9 @@ void TMainForm::HideKeepingFocus(QWidget* widget) {
     widget->hide();
 }
 
-std::string TMainForm::QueryText() { return Text::ToAnsi(Edit1->currentText()); }
+std::string TMainForm::QueryText() {
+    return Text::ToAnsi(Edit1->currentText());
+}
 
 bool TMainForm::HistoryContains(std::string_view text) {
     for (int i = 0; i < Edit1->count(); ++i) {
@@ -392,16 +402,29 @@ void TMainForm::SetProgressRange(std::int32_t maximum) {
 void TMainForm::SetProgressPosition(std::int32_t position) {
     // QProgressBar ignores a value outside its range rather than clamping it.
     const int shown = std::clamp(position, 0, ProgressMaximum_);
-    if (shown != ProgressBar1->value()) {
+    // setValue costs microseconds even when the bar would look the same, and a search sets
+    // the position at every line: the bar is set only when its filled part grows or shrinks
+    // by a pixel, and always at either end of the range.
+    const auto filled = [this](int value) {
+        return static_cast<std::int64_t>(value) * ProgressBar1->width() /
+               std::max(ProgressMaximum_, 1);
+    };
+    const int current = ProgressBar1->value();
+    if (shown != current &&
+        (shown == 0 || shown == ProgressMaximum_ || filled(shown) != filled(current))) {
         ProgressBar1->setValue(shown);
     }
 }
 
-void TMainForm::ClearDiagnosisList() { DiagnosisModel_->Clear(); }
+void TMainForm::ClearDiagnosisList() {
+    DiagnosisModel_->Clear();
+}
 
-void TMainForm::ClearProcedureList() { ProcedureModel_->Clear(); }
+void TMainForm::ClearProcedureList() {
+    ProcedureModel_->Clear();
+}
 
-void TMainForm::AddEntry(ResultList list, CodeEntry entry) {
+void TMainForm::AddEntry(ResultList list, const CodeEntry& entry) {
     (list == ResultList::Procedures ? ProcedureModel_ : DiagnosisModel_)->Append(entry);
 }
 
@@ -438,7 +461,9 @@ void TMainForm::ShowIdle() {
     ProcedureModel_->AnnounceAppended();
 }
 
-void TMainForm::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TMainForm::PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TMainForm::Beep() {
     QApplication::beep();

@@ -49,7 +49,7 @@ public:
     void SetProgressPosition(std::int32_t position) override;
     void ClearDiagnosisList() override;
     void ClearProcedureList() override;
-    void AddEntry(ResultList list, CodeEntry entry) override;
+    void AddEntry(ResultList list, const CodeEntry& entry) override;
     std::int64_t EntryCount(ResultList list) override;
     void SetVersionText(std::string_view text) override;
     void SetDiagnosisStatus(std::string_view text) override;

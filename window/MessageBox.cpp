@@ -12,7 +12,9 @@
 
 namespace {
 
-QScreen* BoxScreen() { return QGuiApplication::primaryScreen(); }
+QScreen* BoxScreen() {
+    return QGuiApplication::primaryScreen();
+}
 
 } // namespace
 
@@ -34,8 +36,8 @@ MessageBox::MessageBox(Kind kind, const QString& title, const QString& text, con
     // Lines break at word boundaries and none is wider than half the screen, except that a
     // single longer word widens the box.
     const int limit = BoxScreen() ? BoxScreen()->geometry().width() / 2 : 640;
-    const QRect needed = QFontMetrics(font).boundingRect(
-        QRect(0, 0, limit, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, limit, 1 << 20),
+                                                         Qt::TextWordWrap | Qt::AlignLeft, text);
     Text_->setFixedWidth(qMax(needed.width(), 1) + 2);
 
     Ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -65,7 +67,9 @@ MessageBox::MessageBox(Kind kind, const QString& title, const QString& text, con
     layout->addWidget(Ok_, 0, Qt::AlignHCenter);
 }
 
-QString MessageBox::Text() const { return Text_->text(); }
+QString MessageBox::Text() const {
+    return Text_->text();
+}
 
 void MessageBox::CentreOnScreen() {
     adjustSize();

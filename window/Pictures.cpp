@@ -62,8 +62,8 @@ QPixmap IconPicture() {
     p.drawPolygon(QPolygon({QPoint(11, 16), QPoint(12, 10), QPoint(14, 12), QPoint(15, 3),
                             QPoint(18, 9), QPoint(19, 6), QPoint(21, 16)}));
     p.setBrush(Yellow);
-    p.drawPolygon(QPolygon({QPoint(14, 16), QPoint(15, 11), QPoint(16, 8), QPoint(17, 12),
-                            QPoint(18, 16)}));
+    p.drawPolygon(
+        QPolygon({QPoint(14, 16), QPoint(15, 11), QPoint(16, 8), QPoint(17, 12), QPoint(18, 16)}));
     p.setPen(Maroon);
     p.drawPoint(15, 3);
     p.end();

@@ -20,7 +20,9 @@ SearchAnimation::SearchAnimation(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void SearchAnimation::Start() { Timer_.start(); }
+void SearchAnimation::Start() {
+    Timer_.start();
+}
 
 void SearchAnimation::Stop() {
     Timer_.stop();
@@ -44,8 +46,10 @@ void SearchAnimation::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
     painter.setBrush(Qt::white);
     painter.drawPath(sheet);
-    painter.drawLine(QPointF(page.right() - 7, page.top()), QPointF(page.right() - 7, page.top() + 7));
-    painter.drawLine(QPointF(page.right() - 7, page.top() + 7), QPointF(page.right(), page.top() + 7));
+    painter.drawLine(QPointF(page.right() - 7, page.top()),
+                     QPointF(page.right() - 7, page.top() + 7));
+    painter.drawLine(QPointF(page.right() - 7, page.top() + 7),
+                     QPointF(page.right(), page.top() + 7));
     painter.setPen(QPen(QColor(0x00, 0x00, 0x80), 1.5));
     for (int row = 0; row < 7; ++row) {
         const qreal y = page.top() + 9 + row * 4;

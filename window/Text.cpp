@@ -10,7 +10,9 @@ namespace {
 
 enum class LineFeeds { AsSpace, Kept };
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 QString Displayed(std::string_view ansi, LineFeeds lineFeeds) {
     const std::size_t size = std::min<std::size_t>(ansi.size(), Text::DisplayLimit);
@@ -35,7 +37,8 @@ QString FromAnsi(std::string_view ansi) {
     QChar* into = out.data();
     for (std::size_t i = 0; i < ansi.size(); ++i) {
         // Every code point of the code page lies in the Basic Multilingual Plane.
-        into[i] = QChar(static_cast<char16_t>(Ansi::ToUnicode(static_cast<unsigned char>(ansi[i]))));
+        into[i] =
+            QChar(static_cast<char16_t>(Ansi::ToUnicode(static_cast<unsigned char>(ansi[i]))));
     }
     return out;
 }
@@ -49,8 +52,12 @@ std::string ToAnsi(const QString& text) {
     return out;
 }
 
-QString OneLine(std::string_view ansi) { return Displayed(ansi, LineFeeds::AsSpace); }
+QString OneLine(std::string_view ansi) {
+    return Displayed(ansi, LineFeeds::AsSpace);
+}
 
-QString Block(std::string_view ansi) { return Displayed(ansi, LineFeeds::Kept); }
+QString Block(std::string_view ansi) {
+    return Displayed(ansi, LineFeeds::Kept);
+}
 
 } // namespace Text

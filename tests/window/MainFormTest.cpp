@@ -104,7 +104,8 @@ private:
 // A reader that fails its n-th read, once, with the given error code.
 class FailingReader : public LineReader {
 public:
-    FailingReader(int failingRead, int code) : LineReader(16), FailingRead_(failingRead), Code_(code) {}
+    FailingReader(int failingRead, int code)
+        : LineReader(16), FailingRead_(failingRead), Code_(code) {}
 
 protected:
     std::size_t ReadSome(char* into, std::size_t size) override {
@@ -174,7 +175,8 @@ std::string SmallFile() {
 std::string LargeFile(int lines) {
     ReferenceFixture file;
     for (int i = 0; i < lines; ++i) {
-        file.Diagnosis("K" + std::to_string(1000 + i % 9000), "Cirrhose du foie n " + std::to_string(i));
+        file.Diagnosis("K" + std::to_string(1000 + i % 9000),
+                       "Cirrhose du foie n " + std::to_string(i));
     }
     return file.Bytes();
 }
@@ -193,7 +195,9 @@ void ClickEmptyArea(ResultListView* list) {
                       QPoint(100, list->viewport()->height() - 4));
 }
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -375,7 +379,8 @@ void MainFormTest::keysThatStartASearch_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("enter_in_query_box") << u"Edit1"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("enter_in_query_box")
+        << u"Edit1"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
     QTest::newRow("keypad_enter_in_query_box")
         << u"Edit1"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     QTest::newRow("enter_in_diagnosis_list")
@@ -387,7 +392,8 @@ void MainFormTest::keysThatStartASearch_data() {
     QTest::newRow("alt_r_in_list") << u"ListViewCIM"_qs << int(Qt::Key_R) << int(Qt::AltModifier);
     QTest::newRow("r_on_find") << u"BtnFind"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
     QTest::newRow("r_on_window") << u"MainForm"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
-    QTest::newRow("enter_on_window") << u"MainForm"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("enter_on_window")
+        << u"MainForm"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
 }
 
 void MainFormTest::keysThatStartASearch() {
@@ -396,7 +402,8 @@ void MainFormTest::keysThatStartASearch() {
     QFETCH(int, modifiers);
     OpenWindow window(SmallFile());
     window->Edit1->setEditText(u"cirrhose"_qs);
-    QWidget* target = focus == u"MainForm"_qs ? window.Form.get() : window->findChild<QWidget*>(focus);
+    QWidget* target =
+        focus == u"MainForm"_qs ? window.Form.get() : window->findChild<QWidget*>(focus);
     target->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     // An accelerator presses its button as an animated click, a moment later.
@@ -505,8 +512,8 @@ void MainFormTest::emptyQueryShowsMessageOnly() {
 
 void MainFormTest::historyKeptOnceInFirstForm() {
     OpenWindow window(SmallFile());
-    for (const QString& query : {u"  Cirrhose  "_qs, u"CIRRHOSE"_qs, u"cirrhose"_qs, u"fémur"_qs,
-                                 u"FÉMUR"_qs}) {
+    for (const QString& query :
+         {u"  Cirrhose  "_qs, u"CIRRHOSE"_qs, u"cirrhose"_qs, u"fémur"_qs, u"FÉMUR"_qs}) {
         window.Search(query);
         // Find() alone adds to the history, and the typed text stays in the box.
         QCOMPARE(window->Edit1->currentText(), query);
@@ -556,7 +563,6 @@ void MainFormTest::focusMarkRule() {
     QCOMPARE(answerer.Seen[2].Text, Utf8("Cirrhoses du foie, autres et sans précision"));
     QCOMPARE(answerer.Seen[3].Text, Utf8("Cirrhose : biopsie du foie"));
     QCOMPARE(answerer.Seen[4].Text, Utf8("Cirrhose : biopsie du foie"));
-
 }
 
 void MainFormTest::clickDuringSearchHoldsTheSearch() {
@@ -591,9 +597,10 @@ void MainFormTest::clickDuringSearchHoldsTheSearch() {
 void MainFormTest::labelsShownAsPlainText_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ampersand_is_not_a_mnemonic") << u"Tumeur T&N && co"_qs << u"Tumeur T&N && co"_qs;
-    QTest::newRow("markup_is_text") << u"<b>gras</b> <img src=x.png>"_qs
-                                    << u"<b>gras</b> <img src=x.png>"_qs;
+    QTest::newRow("ampersand_is_not_a_mnemonic")
+        << u"Tumeur T&N && co"_qs << u"Tumeur T&N && co"_qs;
+    QTest::newRow("markup_is_text")
+        << u"<b>gras</b> <img src=x.png>"_qs << u"<b>gras</b> <img src=x.png>"_qs;
     const QString long300 = u"mot "_qs.repeated(75);
     QTest::newRow("past_255_characters_whole") << long300 << long300;
     const QString huge = u"cirrhose "_qs + QString(6000, u'x');

@@ -1,9 +1,9 @@
 // The pieces of the window that need no window: the crossing between the core's bytes and
 // QString, the program's title, and the error box's full stop.
 
+#include "Text.h"
 #include "MessageBox.h"
 #include "ProgramTitle.h"
-#include "Text.h"
 
 #include <QTest>
 
@@ -31,12 +31,13 @@ void TextTest::oneLinePlaces_data() {
     QTest::newRow("accents_and_euro_through_the_code_page")
         << QByteArray("Chol\xE9ra \x80 \x9C") << QString::fromUtf8("Choléra € œ");
     QTest::newRow("line_feed_shows_as_space") << QByteArray("v2024\nsuite") << u"v2024 suite"_qs;
-    QTest::newRow("tab_and_other_controls_show_as_space")
-        << QByteArray("a\tb\x01" "c\x7F" "d") << u"a b c d"_qs;
+    QTest::newRow("tab_and_other_controls_show_as_space") << QByteArray("a\tb\x01"
+                                                                        "c\x7F"
+                                                                        "d")
+                                                          << u"a b c d"_qs;
     // The five bytes the code page leaves undefined are control characters in Unicode.
     QTest::newRow("undefined_byte_shows_as_space") << QByteArray("x\x81y") << u"x y"_qs;
-    QTest::newRow("markup_and_ampersand_stay_text")
-        << QByteArray("<b>T&N</b>") << u"<b>T&N</b>"_qs;
+    QTest::newRow("markup_and_ampersand_stay_text") << QByteArray("<b>T&N</b>") << u"<b>T&N</b>"_qs;
     QTest::newRow("nul_byte_shows_as_space") << QByteArray("a\0b", 3) << u"a b"_qs;
 }
 
@@ -69,7 +70,8 @@ void TextTest::toAnsi_data() {
     QTest::addColumn<QByteArray>("ansi");
     QTest::newRow("latin_letters") << QString::fromUtf8("fémur") << QByteArray("f\xE9mur");
     QTest::newRow("code_page_extras") << QString::fromUtf8("€Œž") << QByteArray("\x80\x8C\x9E");
-    QTest::newRow("no_form_becomes_question_mark") << QString::fromUtf8("a中b") << QByteArray("a?b");
+    QTest::newRow("no_form_becomes_question_mark")
+        << QString::fromUtf8("a中b") << QByteArray("a?b");
     QTest::newRow("character_beyond_the_plane_is_one_question_mark")
         << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
 }
@@ -88,7 +90,8 @@ void TextTest::programTitle_data() {
     QTest::newRow("windows_folder_and_extension") << u"C:\\Outils\\MORVANE.EXE"_qs << u"Morvane"_qs;
     QTest::newRow("cut_at_first_dot") << u"morvane.tar.gz"_qs << u"morvane"_qs;
     QTest::newRow("first_letter_kept_as_it_is") << u"mORVANE"_qs << u"morvane"_qs;
-    QTest::newRow("accented_letters_lowered") << QString::fromUtf8("ÉTÉ.EXE") << QString::fromUtf8("Été");
+    QTest::newRow("accented_letters_lowered")
+        << QString::fromUtf8("ÉTÉ.EXE") << QString::fromUtf8("Été");
     QTest::newRow("nothing_before_the_dot") << u"/opt/.hidden"_qs << QString();
 }
 

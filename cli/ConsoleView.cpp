@@ -60,7 +60,7 @@ void ConsoleView::WriteMessage(int descriptor, std::string_view text) {
     OutputBuffer::WriteAll(descriptor, ProgramPrefix + Ansi::ToUtf8(text) + '\n');
 }
 
-void ConsoleView::AddEntry(ResultList list, CodeEntry entry) {
+void ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
     ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
     if (Mode_ == OutputMode::Counts || Output_.Closed()) {
         return;

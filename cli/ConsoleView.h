@@ -33,7 +33,7 @@ public:
 
     void ClearDiagnosisList() override { DiagnosisCount_ = 0; }
     void ClearProcedureList() override { ProcedureCount_ = 0; }
-    void AddEntry(ResultList list, CodeEntry entry) override;
+    void AddEntry(ResultList list, const CodeEntry& entry) override;
     std::int64_t EntryCount(ResultList list) override {
         return list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_;
     }

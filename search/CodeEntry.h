@@ -18,6 +18,8 @@ struct CodeEntry {
 };
 
 CodeEntry BuildEntry(std::string_view line);
+// The same into an existing entry, reusing its storage.
+void BuildEntry(std::string_view line, CodeEntry& entry);
 
 // A capital A (and only it) marks a procedure; every other category is a diagnosis.
 ResultList TargetList(const CodeEntry& entry);

@@ -96,9 +96,8 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
         if (linesWithoutMatch > 0) {
             --linesWithoutMatch;
         } else if (LineCount > 2 && matcher.Matches(line)) {
-            CodeEntry entry = BuildEntry(line);
-            const ResultList list = TargetList(entry);
-            view.AddEntry(list, std::move(entry));
+            BuildEntry(line, Entry_);
+            view.AddEntry(TargetList(Entry_), Entry_);
         }
         view.PumpEvents();
     }

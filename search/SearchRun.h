@@ -49,6 +49,7 @@ private:
     void ShowCounts(SearchView& view);
 
     ReferenceName File_;
+    CodeEntry Entry_; // reused for every match
     LineReader OwnReader_;
     LineSource& Source_;
 };

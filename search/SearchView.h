@@ -39,7 +39,8 @@ public:
 
     virtual void ClearDiagnosisList() = 0;
     virtual void ClearProcedureList() = 0;
-    virtual void AddEntry(ResultList list, CodeEntry entry) = 0;
+    // The entry is only lent for the call: keep a copy to hold on to it.
+    virtual void AddEntry(ResultList list, const CodeEntry& entry) = 0;
     virtual std::int64_t EntryCount(ResultList list) = 0;
 
     virtual void SetVersionText(std::string_view text) = 0;

@@ -59,11 +59,11 @@ public:
         Record("ClearProcedureList");
         Procedures.clear();
     }
-    void AddEntry(ResultList list, CodeEntry entry) override {
+    void AddEntry(ResultList list, const CodeEntry& entry) override {
         const bool procedure = list == ResultList::Procedures;
         Record(std::string(procedure ? "AddEntry CDAM " : "AddEntry CIM ") + Utf8(entry.Category) +
                "|" + Utf8(entry.Code) + "|" + Utf8(entry.Label));
-        (procedure ? Procedures : Diagnoses).push_back(std::move(entry));
+        (procedure ? Procedures : Diagnoses).push_back(entry);
     }
     std::int64_t EntryCount(ResultList list) override {
         const auto& entries = list == ResultList::Procedures ? Procedures : Diagnoses;

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // What one byte of a field becomes on the output: an escape for the bytes that could drive a
@@ -48,6 +52,35 @@ const std::array<EscapedByte, 256> EscapeTable = MakeEscapeTable();
 
 const std::string ProgramPrefix = "morvane-find: ";
 
+bool IsPlainAscii(char c) {
+    return c >= 0x20 && c < 0x7F && c != '\\';
+}
+
+// The end of the run of bytes from begin on that are written as they are.
+const char* PlainAsciiEnd(const char* begin, const char* end) {
+#if defined(__SSE2__)
+    const __m128i belowSpace = _mm_set1_epi8(0x1F);
+    const __m128i delete_ = _mm_set1_epi8(0x7F);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - begin >= 16) {
+        // Signed compares: bytes from 0x80 up count as negative, so never as plain.
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const __m128i plain = _mm_andnot_si128(
+            _mm_cmpeq_epi8(block, backslash),
+            _mm_and_si128(_mm_cmpgt_epi8(block, belowSpace), _mm_cmplt_epi8(block, delete_)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) {
+            return begin + __builtin_ctz(~mask);
+        }
+        begin += 16;
+    }
+#endif
+    while (begin < end && IsPlainAscii(*begin)) {
+        ++begin;
+    }
+    return begin;
+}
+
 } // namespace
 
 ConsoleView::ConsoleView(std::string query, OutputMode mode, OutputBuffer& output,
@@ -80,17 +113,25 @@ void ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
 
 void ConsoleView::AppendField(std::string_view field) {
     while (!field.empty()) {
-        std::size_t count = std::min(field.size(), Output_.Room() / LongestEscape);
+        const std::size_t count = std::min(field.size(), Output_.Room() / LongestEscape);
         if (count == 0) {
             Output_.Flush();
             continue;
         }
+        const char* in = field.data();
+        const char* const end = in + count;
         char* out = Output_.Cursor();
-        for (const char c : field.substr(0, count)) {
-            const EscapedByte& escaped = EscapeTable[static_cast<unsigned char>(c)];
-            // Copying all four bytes and advancing by the length keeps the loop branch-free.
-            std::memcpy(out, escaped.Bytes, LongestEscape);
-            out += escaped.Length;
+        while (in < end) {
+            // Printable ASCII, most of any label, goes out as it is, a run at a time.
+            const char* const plainEnd = PlainAsciiEnd(in, end);
+            std::memcpy(out, in, static_cast<std::size_t>(plainEnd - in));
+            out += plainEnd - in;
+            in = plainEnd;
+            if (in < end) {
+                const EscapedByte& escaped = EscapeTable[static_cast<unsigned char>(*in++)];
+                std::memcpy(out, escaped.Bytes, LongestEscape);
+                out += escaped.Length;
+            }
         }
         Output_.Advance(out);
         field.remove_prefix(count);

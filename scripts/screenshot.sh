@@ -8,6 +8,8 @@ build=${MORVANE_BUILD_DIR:-$root/build/release}
 query=${1:-fracture col}
 output=$root/docs/screenshot.png
 
+bash "$root/scripts/install-packages.sh" xvfb imagemagick libxtst6 libx11-6
+
 if [ ! -x "$build/app/Morvane" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF \
         -DMORVANE_BUILD_BENCH=OFF >/dev/null

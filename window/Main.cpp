@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Ansi.h"
+#include "Colours.h"
 #include "MessageBox.h"
 #include "MorvaneError.h"
 #include "Pictures.h"
@@ -28,12 +29,7 @@ namespace {
 constexpr int ClientWidth = 676;
 constexpr int ClientHeight = 407;
 
-const QColor ButtonFace(0xF0, 0xF0, 0xF0);
-const QColor Lime(0x00, 0xFF, 0x00);
-const QColor Aqua(0x00, 0xFF, 0xFF);
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Blue(0x00, 0x00, 0xFF);
-const QColor Red(0xFF, 0x00, 0x00);
+using namespace Colours;
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "Colours.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -7,15 +9,7 @@
 
 namespace {
 
-// Colours of the 16-colour palette that the icon keeps to.
-const QColor Black(0x00, 0x00, 0x00);
-const QColor Maroon(0x80, 0x00, 0x00);
-const QColor Grey(0x80, 0x80, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
-const QColor Red(0xFF, 0x00, 0x00);
-const QColor Yellow(0xFF, 0xFF, 0x00);
-const QColor White(0xFF, 0xFF, 0xFF);
-const QColor Olive(0x80, 0x80, 0x00);
+using namespace Colours;
 
 QImage EmptyImage(int size) {
     QImage image(size, size, QImage::Format_ARGB32);

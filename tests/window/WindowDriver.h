@@ -1,0 +1,182 @@
+#pragma once
+
+// What the robustness tests of the window share: the real TMainForm on a reference name, with
+// an optional line source put in the reader's place; callbacks queued on the event loop, which
+// run inside the search's PumpEvents or inside an open box; and the answering of boxes, each
+// found open, noted and closed by a queued callback, never by a blind timer.
+
+#include "Main.h"
+#include "MessageBox.h"
+#include "SearchAnimation.h"
+#include "SearchRun.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+inline const QString WindowTitle = QStringLiteral("Morvane");
+
+// Runs a step from the event loop again and again until it says it is done.
+class Queued : public QObject {
+public:
+    explicit Queued(std::function<bool()> step) : Step_(std::move(step)) { Post(); }
+    bool Done() const { return Done_; }
+
+private:
+    void Post() {
+        QTimer::singleShot(0, this, [this] {
+            if (Step_()) {
+                Done_ = true;
+            } else {
+                Post();
+            }
+        });
+    }
+
+    std::function<bool()> Step_;
+    bool Done_ = false;
+};
+
+struct SeenBox {
+    QString Title;
+    QString Text;
+    MessageBox::Kind Kind;
+    bool HasStopIcon;
+    bool SearchLook; // STOP shown and the animation running while the box was open
+};
+
+// The open box, if any.
+inline MessageBox* OpenBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<MessageBox*>(widget);
+        if (box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+inline SeenBox Answer(MessageBox& box, const TMainForm& form) {
+    SeenBox seen{box.windowTitle(), box.Text(), box.BoxKind(),
+                 box.findChild<QLabel*>(QStringLiteral("StopIcon")) != nullptr,
+                 form.BtnSTOP->isVisible() && form.FindCartoon->IsRunning()};
+    box.OkButton()->click();
+    return seen;
+}
+
+// Answers every box the program opens while it lives, and keeps what each showed.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(const TMainForm& form)
+        : Looking_([this, &form] {
+              if (MessageBox* box = OpenBox()) {
+                  Seen.push_back(Answer(*box, form));
+              }
+              return false;
+          }) {}
+
+    std::vector<SeenBox> Seen;
+
+private:
+    Queued Looking_;
+};
+
+// Answers the next box to open, once, into seen: for an action that is known to open one.
+inline void AnswerNextBox(const TMainForm& form, std::vector<SeenBox>& seen) {
+    QTimer::singleShot(0, &form, [&form, &seen] {
+        if (MessageBox* box = OpenBox()) {
+            seen.push_back(Answer(*box, form));
+        } else {
+            AnswerNextBox(form, seen);
+        }
+    });
+}
+
+// The real window, shown offscreen, on the given reference name.
+class TestWindow {
+public:
+    TestWindow(ReferenceName file, std::int32_t blockCount, LineSource* source = nullptr)
+        : Run(source ? std::make_unique<SearchRun>(std::move(file), blockCount, *source)
+                     : std::make_unique<SearchRun>(std::move(file), blockCount)),
+          Form(std::make_unique<TMainForm>(*Run, WindowTitle)),
+          Beeps(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::Beeped)),
+          Ends(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::EndRequested)) {
+        Form->show();
+        Form->activateWindow();
+        if (!QTest::qWaitForWindowActive(Form.get())) {
+            qWarning("the window did not become active");
+        }
+    }
+
+    TMainForm& operator*() const { return *Form; }
+    TMainForm* operator->() const { return Form.get(); }
+
+    // Types the query and presses Enter in the query box; the search runs inside.
+    void Search(const QString& query) const {
+        Form->Edit1->setEditText(query);
+        Form->Edit1->setFocus();
+        QTest::keyClick(Form->Edit1, Qt::Key_Return);
+    }
+
+    std::unique_ptr<SearchRun> Run;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<QSignalSpy> Beeps;
+    std::unique_ptr<QSignalSpy> Ends;
+};
+
+// What keeps the window from its idle look, or nothing: Find shown, STOP hidden, the
+// animation stopped, hidden and back on its first frame.
+inline QString IdleProblems(const TMainForm& form) {
+    QStringList problems;
+    if (!form.BtnFind->isVisible()) {
+        problems << QStringLiteral("Find hidden");
+    }
+    if (form.BtnSTOP->isVisible()) {
+        problems << QStringLiteral("STOP shown");
+    }
+    if (form.FindCartoon->isVisible()) {
+        problems << QStringLiteral("animation shown");
+    }
+    if (form.FindCartoon->IsRunning() || form.FindCartoon->Frame() != 0) {
+        problems << QStringLiteral("animation running");
+    }
+    if (form.IsSearching()) {
+        problems << QStringLiteral("search still running");
+    }
+    return problems.join(u", ");
+}
+
+inline QString DiagnosisCount(qint64 count) {
+    return QStringLiteral("CIM: %1 trouvés").arg(count);
+}
+
+inline QString ProcedureCount(qint64 count) {
+    return QStringLiteral("CDAM: %1 trouvés").arg(count);
+}
+
+// How many of this process's descriptors are open on the file at path.
+inline int DescriptorsOn(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, error);
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry, unreadable);
+        if (!unreadable &&
+            (target == wanted || target.string() == wanted.string() + " (deleted)")) {
+            ++open;
+        }
+    }
+    return open;
+}

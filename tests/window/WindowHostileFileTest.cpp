@@ -1,0 +1,300 @@
+// Reference files named CIM10.TXT in the current directory that are not what they should be,
+// searched through the real window: none may hang it or crash it, and what it shows is what
+// the plain line rules make of the bytes, as plain one-line text of at most 4,096 characters.
+
+#include "PlainRules.h"
+#include "ReferenceFixture.h"
+#include "ResultListView.h"
+#include "ResultModel.h"
+#include "TempDirectory.h"
+#include "Text.h"
+#include "WindowDriver.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+enum class Unopenable { Directory, Fifo, DanglingLink, LinkLoop, LinkToDirectory };
+
+void Make(Unopenable kind, const TempDirectory& directory) {
+    const std::string name = directory.File("CIM10.TXT");
+    switch (kind) {
+    case Unopenable::Directory:
+        std::filesystem::create_directory(name);
+        break;
+    case Unopenable::Fifo:
+        QCOMPARE(::mkfifo(name.c_str(), 0600), 0);
+        break;
+    case Unopenable::DanglingLink:
+        std::filesystem::create_symlink(directory.File("gone.txt"), name);
+        break;
+    case Unopenable::LinkLoop:
+        std::filesystem::create_symlink(directory.File("other.txt"), name);
+        std::filesystem::create_symlink(name, directory.File("other.txt"));
+        break;
+    case Unopenable::LinkToDirectory:
+        std::filesystem::create_symlink(directory.Path().parent_path(), name);
+        break;
+    }
+}
+
+// The window's thread cannot wait on itself: should a search hang in open() on a FIFO, this
+// opens the FIFO for writing from another thread, which lets the search go on and the test
+// fail instead of hanging.
+class FifoRelease {
+public:
+    explicit FifoRelease(std::string path)
+        : Watch_([this, path = std::move(path)] {
+              std::unique_lock lock(Mutex_);
+              if (!Finished_.wait_for(lock, std::chrono::seconds(30), [this] { return Done_; })) {
+                  Released = true;
+                  const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (writer >= 0) {
+                      ::close(writer);
+                  }
+              }
+          }) {}
+    ~FifoRelease() {
+        {
+            std::lock_guard lock(Mutex_);
+            Done_ = true;
+        }
+        Finished_.notify_one();
+        Watch_.join();
+    }
+
+    std::atomic<bool> Released = false;
+
+private:
+    std::mutex Mutex_;
+    std::condition_variable Finished_;
+    bool Done_ = false;
+    std::thread Watch_;
+};
+
+std::string ProgramBytes() {
+    std::ifstream program("/proc/self/exe", std::ios::binary);
+    std::string bytes(256 * 1024, '\0');
+    program.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(program.gcount()));
+    return bytes;
+}
+
+// Noise compresses badly, so the picture's bytes are as varied as a real photograph's.
+std::string ImageBytes() {
+    QImage image(128, 128, QImage::Format_RGB32);
+    QRandomGenerator noise(4);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, noise.generate());
+        }
+    }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return png.data().toStdString();
+}
+
+std::string Repeated(std::string_view piece, std::size_t totalSize) {
+    std::string bytes;
+    bytes.reserve(totalSize + piece.size());
+    while (bytes.size() < totalSize) {
+        bytes += piece;
+    }
+    return bytes;
+}
+
+// A one-line place shows the bytes cut at 4,096, each control character as a space, and every
+// other character of ASCII or of Latin-1's upper half as itself; the bytes 0x80 to 0x9F are
+// the code page's own, checked elsewhere.
+QString OneLineProblem(const QString& shown, std::string_view bytes) {
+    const qsizetype size = std::min<qsizetype>(static_cast<qsizetype>(bytes.size()), 4096);
+    if (shown.size() != size) {
+        return QStringLiteral("%1 characters shown for %2").arg(shown.size()).arg(size);
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+        const char16_t c = shown[i].unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            return QStringLiteral("control character %1 at %2").arg(int(c)).arg(i);
+        }
+        const bool space = byte < 0x20 || byte == 0x7F;
+        if ((space && c != u' ') || (!space && (byte < 0x80 || byte >= 0xA0) && c != byte)) {
+            return QStringLiteral("byte %1 shown as %2 at %3").arg(byte).arg(int(c)).arg(i);
+        }
+    }
+    return {};
+}
+
+const std::string TenMegabytes(10 * 1024 * 1024, 'x');
+
+} // namespace
+
+class WindowHostileFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unopenableActsAsMissing_data();
+    void unopenableActsAsMissing();
+    void oddContentShownAsItIs_data();
+    void oddContentShownAsItIs();
+    void labelOfTenMegabytes();
+};
+
+void WindowHostileFileTest::unopenableActsAsMissing_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("directory") << int(Unopenable::Directory);
+    QTest::newRow("fifo_without_writer") << int(Unopenable::Fifo);
+    QTest::newRow("dangling_link") << int(Unopenable::DanglingLink);
+    QTest::newRow("link_loop") << int(Unopenable::LinkLoop);
+    QTest::newRow("link_to_a_directory") << int(Unopenable::LinkToDirectory);
+}
+
+// What is not a regular file is a missing file, at once: no block count, the message while the
+// window looks busy, then both lists empty, both counts at 0, the beep and the idle window.
+void WindowHostileFileTest::unopenableActsAsMissing() {
+    QFETCH(int, kind);
+    TempDirectory directory;
+    Make(Unopenable(kind), directory);
+    CurrentDirectory inside(directory.Path());
+    QCOMPARE(MeasureBlockCount(ReferenceName::DefaultName), 0);
+    TestWindow window(ReferenceName::InCurrentDirectory(), 0);
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    {
+        FifoRelease release(directory.File("CIM10.TXT"));
+        window.Search(u"cirrhose"_qs);
+        QVERIFY2(!release.Released, "the search hung in open()");
+    }
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Title, WindowTitle);
+    QCOMPARE(answerer.Seen[0].Text, u"Fichier référence introuvable."_qs);
+    QCOMPARE(answerer.Seen[0].Kind, MessageBox::Kind::Message);
+    QVERIFY(answerer.Seen[0].SearchLook);
+    QCOMPARE(form.ListViewCIM->model()->rowCount(), 0);
+    QCOMPARE(form.ListViewCDAM->model()->rowCount(), 0);
+    QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(0));
+    QCOMPARE(form.LblCountCDAM->text(), ProcedureCount(0));
+    QCOMPARE(form.LblVersionName->text(), u"Version table de codes: v000"_qs);
+    QCOMPARE(window.Beeps->count(), 1);
+    QCOMPARE(window.Run->LineCount, 0);
+    QCOMPARE(IdleProblems(form), QString());
+}
+
+void WindowHostileFileTest::oddContentShownAsItIs_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("lines"); // as read; -1 where only the plain rules can tell
+    QTest::newRow("program") << QByteArray::fromStdString(ProgramBytes()) << u"a"_qs << -1;
+    QTest::newRow("png_image") << QByteArray::fromStdString(ImageBytes()) << u"a"_qs << -1;
+    QTest::newRow("nul_bytes_only") << QByteArray(1024 * 1024, '\0') << u"a"_qs << 1;
+    QTest::newRow("nul_bytes_inside_lines")
+        << QByteArray::fromStdString("v\r\nh\r\n" +
+                                     Repeated(std::string("C K\0\t\0a\0\r\n", 10), 10 * 5000))
+        << u"a"_qs << 5002;
+    // LF alone ends no line: megabytes of LF-ended lines are the version line, never searched.
+    QTest::newRow("no_cr_at_all") << QByteArray::fromStdString(
+                                         Repeated("C K70\tcirrhose\n", 4 * 1024 * 1024))
+                                  << u"cirrhose"_qs << 1;
+    QTest::newRow("zero_bytes") << QByteArray() << u"a"_qs << 0;
+}
+
+void WindowHostileFileTest::oddContentShownAsItIs() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, query);
+    QFETCH(int, lines);
+    TempDirectory directory;
+    directory.Write("CIM10.TXT", bytes.toStdString());
+    CurrentDirectory inside(directory.Path());
+    const std::vector<PlainRules::PlainLine> plain = PlainRules::Lines(bytes.toStdString());
+    const std::vector<std::string> words = PlainRules::Words(query.toStdString());
+    std::vector<std::string> diagnoses;
+    std::vector<std::string> procedures;
+    for (std::size_t index = 2; index < plain.size(); ++index) {
+        if (PlainRules::Matches(plain[index].Text, words)) {
+            const PlainRules::PlainEntry entry = PlainRules::Entry(plain[index].Text);
+            (entry.Category == "A" ? procedures : diagnoses).push_back(entry.Label);
+        }
+    }
+
+    TestWindow window(ReferenceName::InCurrentDirectory(),
+                      MeasureBlockCount(ReferenceName::DefaultName));
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    window.Search(query);
+
+    QCOMPARE(answerer.Seen.size(), 0u);
+    QCOMPARE(window.Beeps->count(), 1);
+    QCOMPARE(IdleProblems(form), QString());
+    QCOMPARE(window.Run->LineCount, static_cast<std::int64_t>(plain.size()));
+    if (lines >= 0) {
+        QCOMPARE(window.Run->LineCount, lines);
+    }
+    QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(static_cast<qint64>(diagnoses.size())));
+    QCOMPARE(form.LblCountCDAM->text(), ProcedureCount(static_cast<qint64>(procedures.size())));
+    for (const auto& [model, labels] :
+         {std::pair{form.DiagnosisModel(), &diagnoses}, {form.ProcedureModel(), &procedures}}) {
+        QCOMPARE(model->EntryCount(), static_cast<qint64>(labels->size()));
+        QCOMPARE(model->rowCount(), static_cast<int>(labels->size()));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QVERIFY(model->Label(row) == (*labels)[static_cast<std::size_t>(row)]);
+            QCOMPARE(OneLineProblem(model->index(row, 2).data().toString(), model->Label(row)),
+                     QString());
+        }
+    }
+
+    // The version label holds one line, cut at its edge: a file without a line end shows as
+    // much of it as fits, never wrapped or grown.
+    if (plain.empty()) {
+        QCOMPARE(form.LblVersionName->text(), u"Version table de codes: v000"_qs);
+    } else {
+        QCOMPARE(OneLineProblem(form.LblVersionName->text(), PlainRules::Trimmed(plain[0].Text)),
+                 QString());
+    }
+    QCOMPARE(form.LblVersionName->size(), QSize(425, 13));
+    QVERIFY(!form.LblVersionName->wordWrap());
+}
+
+// A label of ten megabytes is kept whole in its entry; the cell and the message box show its
+// first 4,096 characters.
+void WindowHostileFileTest::labelOfTenMegabytes() {
+    TempDirectory directory;
+    const std::string label = "cirrhose " + TenMegabytes;
+    directory.Write(
+        "CIM10.TXT",
+        ReferenceFixture().Diagnosis("K70", label).Procedure("HMFC004", "cirrhose courte").Bytes());
+    CurrentDirectory inside(directory.Path());
+    TestWindow window(ReferenceName::InCurrentDirectory(),
+                      MeasureBlockCount(ReferenceName::DefaultName));
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    window.Search(u"cirrhose"_qs);
+
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 1);
+    QVERIFY(form.DiagnosisModel()->Label(0) == label);
+    const QString first4096 = QString::fromStdString(label.substr(0, 4096));
+    QCOMPARE(form.ListViewCIM->model()->index(0, 2).data().toString(), first4096);
+    QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(1));
+    QCOMPARE(form.LblCountCDAM->text(), ProcedureCount(1));
+
+    const QRect row = form.ListViewCIM->visualRect(form.ListViewCIM->model()->index(0, 2));
+    QTest::mouseClick(form.ListViewCIM->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(answerer.Seen.size(), 1u);
+    QCOMPARE(answerer.Seen[0].Title, WindowTitle);
+    QCOMPARE(answerer.Seen[0].Text, first4096);
+    // The entry is unchanged by being shown.
+    QVERIFY(form.DiagnosisModel()->Label(0) == label);
+}
+
+QTEST_MAIN(WindowHostileFileTest)
+#include "WindowHostileFileTest.moc"

@@ -92,15 +92,23 @@ private:
     Queued Looking_;
 };
 
-// Answers the next box to open, once, into seen: for an action that is known to open one.
-inline void AnswerNextBox(const TMainForm& form, std::vector<SeenBox>& seen) {
-    QTimer::singleShot(0, &form, [&form, &seen] {
+// Runs an action that should open one box and answers that box from inside it: a callback
+// queued before the action finds the box open, notes it and closes it. False when the action
+// opened no box; the callback then goes with it.
+inline bool AnswerBoxOpenedBy(const TMainForm& form, std::vector<SeenBox>& seen,
+                              const std::function<void()>& action) {
+    const std::size_t before = seen.size();
+    QObject pending;
+    std::function<void()> look = [&] {
         if (MessageBox* box = OpenBox()) {
             seen.push_back(Answer(*box, form));
         } else {
-            AnswerNextBox(form, seen);
+            QTimer::singleShot(0, &pending, look);
         }
-    });
+    };
+    QTimer::singleShot(0, &pending, look);
+    action();
+    return seen.size() == before + 1;
 }
 
 // The real window, shown offscreen, on the given reference name.

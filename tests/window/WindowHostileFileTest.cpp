@@ -105,6 +105,19 @@ std::string ImageBytes() {
     return png.data().toStdString();
 }
 
+// Every byte value but Ctrl-Z, which would end the file at once as it does in most programs
+// and pictures: the code page's whole range reaches the cells.
+std::string NoiseWithoutCtrlZ() {
+    QRandomGenerator noise(7);
+    std::string bytes(256 * 1024, '\0');
+    for (char& byte : bytes) {
+        do {
+            byte = static_cast<char>(noise.bounded(256));
+        } while (byte == '\x1A');
+    }
+    return bytes;
+}
+
 std::string Repeated(std::string_view piece, std::size_t totalSize) {
     std::string bytes;
     bytes.reserve(totalSize + piece.size());
@@ -197,6 +210,8 @@ void WindowHostileFileTest::oddContentShownAsItIs_data() {
     QTest::addColumn<int>("lines"); // as read; -1 where only the plain rules can tell
     QTest::newRow("program") << QByteArray::fromStdString(ProgramBytes()) << u"a"_qs << -1;
     QTest::newRow("png_image") << QByteArray::fromStdString(ImageBytes()) << u"a"_qs << -1;
+    QTest::newRow("noise_without_ctrl_z")
+        << QByteArray::fromStdString(NoiseWithoutCtrlZ()) << u"a"_qs << -1;
     QTest::newRow("nul_bytes_only") << QByteArray(1024 * 1024, '\0') << u"a"_qs << 1;
     QTest::newRow("nul_bytes_inside_lines")
         << QByteArray::fromStdString("v\r\nh\r\n" +

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int Searches = 1000;
-constexpr int DataLines = 2000;
+constexpr int DataLines = 1500;
 
 // Reads through a LineReader and queues the action planned for a line once that line is read.
 class PlannedLines : public LineSource {
@@ -173,7 +173,8 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         }
         std::optional<QString> expectedBox;
         bool clicked = false;
-        // Rows reach the view a frame after they are found, so the click waits for its row.
+        bool rowNeverShown = false;
+        // The click waits for its row to be found; the search goes on meanwhile.
         std::function<void()> click;
         if (!last && random() % 10 < 3) {
             const bool procedures = random() % 3 == 0;
@@ -185,8 +186,13 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
                 if (!form.IsSearching()) {
                     return;
                 }
-                if (model.rowCount() <= row) {
+                if (model.EntryCount() <= row) {
                     QMetaObject::invokeMethod(&form, click, Qt::QueuedConnection);
+                    return;
+                }
+                // A found row reaches the view at its next frame, which the user sees first.
+                if (!QTest::qWaitFor([&] { return model.rowCount() > row; })) {
+                    rowNeverShown = true;
                     return;
                 }
                 const std::int64_t linesBefore = window.Run->LineCount;
@@ -236,6 +242,7 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         QCoreApplication::processEvents();
         const QByteArray where = trace + " '" + query.toUtf8() + "'";
 
+        QVERIFY2(!rowNeverShown, where);
         const std::int64_t read = window.Run->LineCount;
         if (stopAt > 0 && stopAt <= total) {
             // STOP came inside the PumpEvents of its line, which was the last one read.

@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-NormalisedQuery Normalise(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
@@ -16,6 +16,11 @@ NormalisedQuery Normalise(std::string_view text) {
     while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+NormalisedQuery Normalise(std::string_view text) {
+    text = TrimBlanks(text);
     return {std::string(text), Ansi::UpperCased(text)};
 }
 

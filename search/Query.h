@@ -13,7 +13,11 @@ struct NormalisedQuery {
     std::string UpperCase; // what is searched for; empty means nothing to search
 };
 
-// Removes every leading and trailing byte of code 0x20 or below, then upper-cases.
+// Without the leading and trailing bytes of code 0x20 or below (spaces, TABs, line ends and
+// other controls): the query's trimmed form, and the version text of line 1.
+std::string_view TrimBlanks(std::string_view text);
+
+// Trims, then upper-cases.
 NormalisedQuery Normalise(std::string_view text);
 
 // Fills words with the non-empty pieces between spaces, in the order typed. Only the space

@@ -12,17 +12,6 @@ std::int32_t ClampTo32Bits(std::int64_t value) {
         std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::string TrimmedVersion(std::string_view line) {
-    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!line.empty() && isBlank(line.front())) {
-        line.remove_prefix(1);
-    }
-    while (!line.empty() && isBlank(line.back())) {
-        line.remove_suffix(1);
-    }
-    return std::string(line);
-}
-
 } // namespace
 
 SearchRun::SearchRun(ReferenceName file, std::int32_t blockCount)
@@ -90,7 +79,7 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
         const std::string_view line = Source_.ReadLine();
         ++LineCount;
         if (LineCount == 1) {
-            view.SetVersionText(TrimmedVersion(line));
+            view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
         }
         view.SetProgressPosition(ClampTo32Bits(LineCount));
         if (linesWithoutMatch > 0) {

@@ -6,6 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-10000000}
+# Inputs of up to 2 KiB span many buffers of up to 300 bytes and every wide-search block.
+max_len=${MAX_LEN:-2048}
 source "$root/scripts/packages.sh"
 bash "$root/scripts/install-packages.sh" "${FUZZ_PACKAGES[@]}"
 
@@ -22,7 +24,7 @@ for target in fuzz_line_reader fuzz_matching; do
     log=$build/long-$target.log
     mkdir -p "$corpus" "$findings"
     status=0
-    "$build/tests/fuzz/$target" -runs="$runs" -max_len=8192 -print_final_stats=1 \
+    "$build/tests/fuzz/$target" -runs="$runs" -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$findings" "$corpus" "$root/tests/fuzz/corpus/$target" \
         >"$log" 2>&1 || status=$?
     executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -382,7 +382,7 @@ TEST_P(ChangedDuringSearch, EndsNormallyWithWhatWasRead) {
     RecordingView view;
     view.Query = "cirrhose";
     view.RecordLines = false;
-    view.OnPump = [&](int pump) {
+    view.OnPump = [&](std::int64_t pump) {
         if (pump == 10) {
             GetParam().Change(directory);
         }

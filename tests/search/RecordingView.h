@@ -18,7 +18,7 @@ public:
     std::vector<CodeEntry> Procedures;
     std::vector<std::string> Transcript;
     // Runs inside PumpEvents with the number of the pump call, as user events would.
-    std::function<void(int)> OnPump;
+    std::function<void(std::int64_t)> OnPump;
     // Whether per-line progress and pump calls are written down; long files turn it off.
     bool RecordLines = true;
     // Added to the list counts, to reach counts past 32 bits without billions of entries.
@@ -90,7 +90,7 @@ public:
     void Beep() override { Record("Beep"); }
 
     std::int32_t LastPosition = -1;
-    int Pumps = 0;
+    std::int64_t Pumps = 0; // a search may pump past 2^31 times
 
 private:
     static std::string Utf8(std::string_view ansi) { return Ansi::ToUtf8(ansi); }

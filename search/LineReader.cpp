@@ -3,8 +3,11 @@
 #include "IoError.h"
 #include "PosixFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -25,7 +28,7 @@ bool LineReader::Open(const std::string& name) {
     Begin_ = End_ = 0;
     Exhausted_ = false;
     PendingLineFeed_ = false;
-    LongLine_.clear();
+    LongLineSize_ = 0;
     return Descriptor_ >= 0;
 }
 
@@ -34,8 +37,8 @@ void LineReader::Close() {
         ::close(Descriptor_);
         Descriptor_ = -1;
     }
-    LongLine_.clear();
-    LongLine_.shrink_to_fit(); // a huge line is not kept after its file
+    LongLine_.reset(); // a huge line is not kept after its file
+    LongLineSize_ = LongLineCapacity_ = 0;
 }
 
 std::size_t LineReader::ReadSome(char* into, std::size_t size) {
@@ -95,7 +98,7 @@ bool LineReader::AtEnd() {
 
 std::string_view LineReader::ReadLine() {
     SkipPendingLineFeed();
-    LongLine_.clear();
+    LongLineSize_ = 0;
     bool spansBuffers = false;
     for (;;) {
         const char* start = Buffer_.data() + Begin_;
@@ -108,17 +111,34 @@ std::string_view LineReader::ReadLine() {
             if (!spansBuffers) {
                 return {start, length};
             }
-            LongLine_.append(start, length);
-            return LongLine_;
+            AppendToLongLine(start, length);
+            return {LongLine_.get(), LongLineSize_};
         }
-        LongLine_.append(start, available);
+        AppendToLongLine(start, available);
         spansBuffers = true;
         Begin_ = End_;
         if (Exhausted_) {
-            return LongLine_;
+            return {LongLine_.get(), LongLineSize_};
         }
         Fill();
     }
+}
+
+void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
+    if (size > LongLineCapacity_ - LongLineSize_) {
+        // realloc() moves a large block by remapping its pages, so a line of a gigabyte is
+        // neither copied again at each doubling nor touched twice.
+        const std::size_t capacity = std::max(LongLineSize_ + size, 2 * LongLineCapacity_);
+        void* grown = std::realloc(LongLine_.get(), capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        LongLine_.release();
+        LongLine_.reset(static_cast<char*>(grown));
+        LongLineCapacity_ = capacity;
+    }
+    std::memcpy(LongLine_.get() + LongLineSize_, bytes, size);
+    LongLineSize_ += size;
 }
 
 std::string_view LineReader::Lookahead() {

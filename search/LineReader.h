@@ -8,6 +8,8 @@
 #include "LineSource.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,5 +47,13 @@ private:
     std::size_t End_ = 0;
     bool Exhausted_ = false;       // the file's end or a Ctrl-Z has been met
     bool PendingLineFeed_ = false; // the last line ended in CR; an LF right after belongs to it
-    std::string LongLine_;         // a line that did not fit in what the buffer held
+    void AppendToLongLine(const char* bytes, std::size_t size);
+
+    struct FreeMemory {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    // A line that did not fit in what the buffer held, grown with realloc().
+    std::unique_ptr<char, FreeMemory> LongLine_;
+    std::size_t LongLineSize_ = 0;
+    std::size_t LongLineCapacity_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "SearchAnimation.h"
 #include "TempDirectory.h"
 #include "Text.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,73 +34,7 @@
 
 namespace {
 
-const QString Title = u"Morvane"_qs;
-
-// Runs a step from the event loop again and again until it says it is done. Queued before an
-// action, it runs inside whatever loop that action spins: the search's PumpEvents, or a box.
-class Queued : public QObject {
-public:
-    explicit Queued(std::function<bool()> step) : Step_(std::move(step)) { Post(); }
-    bool Done() const { return Done_; }
-
-private:
-    void Post() {
-        QTimer::singleShot(0, this, [this] {
-            if (Step_()) {
-                Done_ = true;
-            } else {
-                Post();
-            }
-        });
-    }
-
-    std::function<bool()> Step_;
-    bool Done_ = false;
-};
-
-struct SeenBox {
-    QString Title;
-    QString Text;
-    MessageBox::Kind Kind;
-    bool HasStopIcon;
-    bool SearchRunning;
-    bool StopVisible;
-    bool AnimationRunning;
-    int Width;
-};
-
-enum class Answer { ClickOk, PressEnter, PressEscape };
-
-// Answers every box the program opens while it lives, and keeps what each showed.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(const TMainForm& form, Answer answer = Answer::ClickOk)
-        : Looking_([this, &form, answer] {
-              for (QWidget* widget : QApplication::topLevelWidgets()) {
-                  auto* box = qobject_cast<MessageBox*>(widget);
-                  if (box == nullptr || !box->isVisible()) {
-                      continue;
-                  }
-                  Seen.push_back({box->windowTitle(), box->Text(), box->BoxKind(),
-                                  box->findChild<QLabel*>(u"StopIcon"_qs) != nullptr,
-                                  form.IsSearching(), form.BtnSTOP->isVisible(),
-                                  form.FindCartoon->IsRunning(), box->width()});
-                  if (answer == Answer::ClickOk) {
-                      box->OkButton()->click();
-                  } else {
-                      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
-                                      answer == Answer::PressEnter ? Qt::Key_Return
-                                                                   : Qt::Key_Escape);
-                  }
-              }
-              return false;
-          }) {}
-
-    std::vector<SeenBox> Seen;
-
-private:
-    Queued Looking_;
-};
+const QString& Title = WindowTitle;
 
 // A reader that fails its n-th read, once, with the given error code.
 class FailingReader : public LineReader {
@@ -643,11 +578,11 @@ void MainFormTest::messageBoxShape_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("widerThanHalfScreen");
-    QTest::newRow("short_text_enter") << u"Court."_qs << int(Answer::PressEnter) << false;
+    QTest::newRow("short_text_enter") << u"Court."_qs << int(BoxAnswer::PressEnter) << false;
     QTest::newRow("long_text_broken_at_words_escape")
-        << u"Fracture du col du fémur "_qs.repeated(40) << int(Answer::PressEscape) << false;
+        << u"Fracture du col du fémur "_qs.repeated(40) << int(BoxAnswer::PressEscape) << false;
     QTest::newRow("single_long_word_widens_the_box")
-        << QString(300, u'W') << int(Answer::ClickOk) << true;
+        << QString(300, u'W') << int(BoxAnswer::ClickOk) << true;
 }
 
 void MainFormTest::messageBoxShape() {
@@ -655,7 +590,7 @@ void MainFormTest::messageBoxShape() {
     QFETCH(int, answer);
     QFETCH(bool, widerThanHalfScreen);
     OpenWindow window(SmallFile());
-    BoxAnswerer answerer(*window, Answer(answer));
+    BoxAnswerer answerer(*window, BoxAnswer(answer));
     window->ShowMessage(Text::ToAnsi(text));
     QCOMPARE(answerer.Seen.size(), 1u);
     QCOMPARE(answerer.Seen[0].Title, Title);

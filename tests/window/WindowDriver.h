@@ -53,7 +53,13 @@ struct SeenBox {
     QString Text;
     MessageBox::Kind Kind;
     bool HasStopIcon;
-    bool SearchLook; // STOP shown and the animation running while the box was open
+    bool SearchRunning;
+    bool StopVisible;
+    bool AnimationRunning;
+    int Width;
+
+    // STOP shown and the animation running while the box was open.
+    bool SearchLook() const { return StopVisible && AnimationRunning; }
 };
 
 // The open box, if any.
@@ -67,21 +73,35 @@ inline MessageBox* OpenBox() {
     return nullptr;
 }
 
-inline SeenBox Answer(MessageBox& box, const TMainForm& form) {
-    SeenBox seen{box.windowTitle(), box.Text(), box.BoxKind(),
+// How a test closes a box: as a user would, with the mouse or one of the keys OK answers.
+enum class BoxAnswer { ClickOk, PressEnter, PressEscape };
+
+inline SeenBox AnswerBox(MessageBox& box, const TMainForm& form,
+                         BoxAnswer answer = BoxAnswer::ClickOk) {
+    SeenBox seen{box.windowTitle(),
+                 box.Text(),
+                 box.BoxKind(),
                  box.findChild<QLabel*>(QStringLiteral("StopIcon")) != nullptr,
-                 form.BtnSTOP->isVisible() && form.FindCartoon->IsRunning()};
-    box.OkButton()->click();
+                 form.IsSearching(),
+                 form.BtnSTOP->isVisible(),
+                 form.FindCartoon->IsRunning(),
+                 box.width()};
+    if (answer == BoxAnswer::ClickOk) {
+        box.OkButton()->click();
+    } else {
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box,
+                        answer == BoxAnswer::PressEnter ? Qt::Key_Return : Qt::Key_Escape);
+    }
     return seen;
 }
 
 // Answers every box the program opens while it lives, and keeps what each showed.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(const TMainForm& form)
-        : Looking_([this, &form] {
+    explicit BoxAnswerer(const TMainForm& form, BoxAnswer answer = BoxAnswer::ClickOk)
+        : Looking_([this, &form, answer] {
               if (MessageBox* box = OpenBox()) {
-                  Seen.push_back(Answer(*box, form));
+                  Seen.push_back(AnswerBox(*box, form, answer));
               }
               return false;
           }) {}
@@ -101,7 +121,7 @@ inline bool AnswerBoxOpenedBy(const TMainForm& form, std::vector<SeenBox>& seen,
     QObject pending;
     std::function<void()> look = [&] {
         if (MessageBox* box = OpenBox()) {
-            seen.push_back(Answer(*box, form));
+            seen.push_back(AnswerBox(*box, form));
         } else {
             QTimer::singleShot(0, &pending, look);
         }

@@ -197,7 +197,7 @@ void WindowFaultTest::faultAtEveryRead() {
         QCOMPARE(box.Title, WindowTitle);
         QCOMPARE(box.Text, message);
         // The window is already idle when the box shows.
-        QVERIFY2(!box.SearchLook, trace);
+        QVERIFY2(!box.SearchLook(), trace);
         QVERIFY2(!reader.IsOpen, trace);
         QVERIFY2(DescriptorsOn(path) == 0, trace);
         QVERIFY2(IdleProblems(form).isEmpty(), trace + ": " + IdleProblems(form).toUtf8());

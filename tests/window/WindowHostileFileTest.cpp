@@ -193,7 +193,7 @@ void WindowHostileFileTest::unopenableActsAsMissing() {
     QCOMPARE(answerer.Seen[0].Title, WindowTitle);
     QCOMPARE(answerer.Seen[0].Text, u"Fichier référence introuvable."_qs);
     QCOMPARE(answerer.Seen[0].Kind, MessageBox::Kind::Message);
-    QVERIFY(answerer.Seen[0].SearchLook);
+    QVERIFY(answerer.Seen[0].SearchLook());
     QCOMPARE(form.ListViewCIM->model()->rowCount(), 0);
     QCOMPARE(form.ListViewCDAM->model()->rowCount(), 0);
     QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(0));

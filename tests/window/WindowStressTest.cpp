@@ -267,7 +267,7 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
             QVERIFY2(seen.size() == boxes + 1, where);
             QCOMPARE(seen.back().Title, WindowTitle);
             QCOMPARE(seen.back().Text, *expectedBox);
-            QVERIFY2(seen.back().SearchLook, where);
+            QVERIFY2(seen.back().SearchLook(), where);
             ++clicks;
         } else {
             QVERIFY2(seen.size() == boxes, where);

@@ -5,8 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
 bash "$root/scripts/install-packages.sh" "${BUILD_PACKAGES[@]}"
 
-cmake --preset release -S "$root" -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build/release" --target Morvane -j"$(nproc)"
+cd "$root"
+cmake --preset app >/dev/null
+cmake --build --preset app --target Morvane -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: run this from a desktop session (or under xvfb-run)." >&2
@@ -14,4 +15,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # The program reads CIM10.TXT from its current directory.
 cd "$root/data"
-exec "$root/build/release/app/Morvane"
+exec "$root/build/app/app/Morvane"

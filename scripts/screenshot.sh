@@ -4,16 +4,16 @@
 # are typed through the X test extension (libXtst), which Xvfb always offers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MORVANE_BUILD_DIR:-$root/build/release}
+build=${MORVANE_BUILD_DIR:-$root/build/app}
 query=${1:-fracture col}
 output=$root/docs/screenshot.png
 
 bash "$root/scripts/install-packages.sh" xvfb imagemagick libxtst6 libx11-6
 
-if [ ! -x "$build/app/Morvane" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF \
-        -DMORVANE_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" --target Morvane -j"$(nproc)"
+if [ -z "${MORVANE_BUILD_DIR:-}" ]; then
+    source "$root/scripts/packages.sh"
+    bash "$root/scripts/install-packages.sh" "${BUILD_PACKAGES[@]}"
+    (cd "$root" && cmake --preset app >/dev/null && cmake --build --preset app --target Morvane -j"$(nproc)")
 fi
 
 display=:$((90 + RANDOM % 100))

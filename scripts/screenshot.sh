@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MORVANE_BUILD_DIR:-$root/build/app}
-query=${1:-fracture col}
+query=${1:-cirrhose alcool}
 output=$root/docs/screenshot.png
 
 bash "$root/scripts/install-packages.sh" xvfb imagemagick libxtst6 libx11-6

@@ -56,44 +56,24 @@ private:
     int Code_;
 };
 
-// The real window on a reference file written for the test (or on a missing one).
-class OpenWindow {
-public:
-    explicit OpenWindow(std::optional<std::string> bytes, LineSource* source = nullptr) {
-        const std::string path = Directory_.File("CIM10.TXT");
+// The reference file written for the test, or a missing one, in a directory of its own.
+struct WrittenFile {
+    explicit WrittenFile(const std::optional<std::string>& bytes) {
         if (bytes) {
-            Directory_.Write("CIM10.TXT", *bytes);
-        }
-        const std::int32_t blocks = MeasureBlockCount(path);
-        Run = source ? std::make_unique<SearchRun>(ReferenceName::AsGiven(path), blocks, *source)
-                     : std::make_unique<SearchRun>(ReferenceName::AsGiven(path), blocks);
-        Form = std::make_unique<TMainForm>(*Run, Title);
-        Beeps = std::make_unique<QSignalSpy>(Form.get(), &TMainForm::Beeped);
-        Ends = std::make_unique<QSignalSpy>(Form.get(), &TMainForm::EndRequested);
-        Form->show();
-        Form->activateWindow();
-        if (!QTest::qWaitForWindowActive(Form.get())) {
-            qWarning("the window did not become active");
+            Directory.Write("CIM10.TXT", *bytes);
         }
     }
+    std::string Path() const { return Directory.File("CIM10.TXT"); }
 
-    TMainForm& operator*() const { return *Form; }
-    TMainForm* operator->() const { return Form.get(); }
+    TempDirectory Directory;
+};
 
-    // Types the query and presses Enter in the query box; the search runs inside.
-    void Search(const QString& query) const {
-        Form->Edit1->setEditText(query);
-        Form->Edit1->setFocus();
-        QTest::keyClick(Form->Edit1, Qt::Key_Return);
-    }
-
-    std::unique_ptr<SearchRun> Run;
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<QSignalSpy> Beeps;
-    std::unique_ptr<QSignalSpy> Ends;
-
-private:
-    TempDirectory Directory_;
+// The real window on that file; the file's directory is made first and removed last.
+class OpenWindow : private WrittenFile, public TestWindow {
+public:
+    explicit OpenWindow(std::optional<std::string> bytes, LineSource* source = nullptr)
+        : WrittenFile(bytes),
+          TestWindow(ReferenceName::AsGiven(Path()), MeasureBlockCount(Path()), source) {}
 };
 
 std::string SmallFile() {

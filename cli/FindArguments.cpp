@@ -1,17 +1,21 @@
 #include "FindArguments.h"
 
 #include "Ansi.h"
+#include "ProgramInfo.h"
 
 #include <getopt.h>
 
 namespace {
 
-constexpr int HelpOption = 0x100; // no short form: -h is not an option
+// No short forms: -h and -V are not options.
+constexpr int HelpOption = 0x100;
+constexpr int VersionOption = 0x101;
 
 const option LongOptions[] = {
     {"file", required_argument, nullptr, 'f'},
     {"count", no_argument, nullptr, 'c'},
     {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -45,8 +49,10 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
             arguments.Output = OutputMode::Counts;
             break;
         case HelpOption:
-            arguments.Wanted = Request::ShowHelp;
-            break;
+        case VersionOption:
+            // As GNU programs do, the first of them answers at once, whatever follows.
+            arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
+            return arguments;
         case ':':
             arguments.Wanted = Request::BadUsage;
             arguments.Problem = Ansi::FromUtf8(
@@ -83,16 +89,21 @@ std::string FindArguments::QueryText() const {
 
 const std::string& UsageText() {
     static const std::string text =
-        "Utilisation : morvane-find [-f FICHIER] [-c] [--] MOT...\n"
-        "Cherche dans le fichier de référence les codes dont la ligne contient tous les MOTs,\n"
-        "entiers ou par leur début, sans tenir compte des majuscules mais avec les accents.\n"
+        "Utilisation : morvane-find [OPTION]... [--] MOT...\n"
+        "Cherche dans le fichier de référence CIM10.TXT les codes CIM-10 et CDAM dont la ligne\n"
+        "contient tous les MOTs, chacun n'importe où dans la ligne (un mot entier, son début ou\n"
+        "une partie), sans tenir compte des majuscules mais avec les accents.\n"
         "\n"
-        "  -f, --file=FICHIER  lit FICHIER (par défaut CIM10.TXT dans le répertoire courant)\n"
+        "  -f, --file=FICHIER  lit FICHIER, pris tel qu'il est écrit\n"
         "  -c, --count         affiche seulement les deux totaux, CIM puis CDAM\n"
-        "      --help          affiche cette aide\n"
+        "      --help          affiche cette aide et termine\n"
+        "      --version       affiche la version et termine\n"
         "\n"
-        "Chaque code trouvé donne une ligne : LISTE, catégorie, code et libellé séparés par\n"
-        "des tabulations, LISTE valant CIM ou CDAM.\n"
+        "Sans -f, " +
+        std::string(ReferencePlacesText()) +
+        "\n"
+        "Chaque code trouvé donne une ligne en UTF-8 : LISTE, catégorie, code et libellé\n"
+        "séparés par des tabulations, LISTE valant CIM ou CDAM.\n"
         "Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas d'erreur.\n";
     return text;
 }

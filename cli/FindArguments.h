@@ -14,7 +14,7 @@ enum class OutputMode { Entries, Counts };
 
 class FindArguments {
 public:
-    enum class Request { Search, ShowHelp, BadUsage };
+    enum class Request { Search, ShowHelp, ShowVersion, BadUsage };
 
     // getopt_long keeps its state in globals, so this must not run on two threads at once.
     static FindArguments Parse(int argc, char* const argv[]);

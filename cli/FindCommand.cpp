@@ -5,10 +5,17 @@
 #include "FindArguments.h"
 #include "MorvaneError.h"
 #include "OutputBuffer.h"
+#include "ProgramInfo.h"
 #include "ReferenceName.h"
 #include "SearchRun.h"
 
 #include <optional>
+
+namespace {
+
+constexpr std::string_view ProgramName = "morvane-find";
+
+} // namespace
 
 int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource* source) {
     OutputBuffer output(streams.Output);
@@ -16,17 +23,19 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         const FindArguments arguments = FindArguments::Parse(argc, argv);
         if (arguments.Wanted == FindArguments::Request::BadUsage) {
             ConsoleView::WriteMessage(streams.Error, arguments.Problem);
-            OutputBuffer::WriteAll(streams.Error, UsageText());
+            OutputBuffer::WriteAll(streams.Error, HelpHint(ProgramName));
             return FindTrouble;
         }
-        if (arguments.Wanted == FindArguments::Request::ShowHelp) {
-            output.Append(UsageText());
+        if (arguments.Wanted != FindArguments::Request::Search) {
+            output.Append(arguments.Wanted == FindArguments::Request::ShowHelp
+                              ? UsageText()
+                              : VersionText(ProgramName));
             output.Flush();
             return FoundSomething;
         }
 
-        const ReferenceName name = arguments.File ? ReferenceName::AsGiven(*arguments.File)
-                                                  : ReferenceName::InCurrentDirectory();
+        const ReferenceName name =
+            arguments.File ? ReferenceName::AsGiven(*arguments.File) : ReferenceName::Default();
         const std::int32_t blockCount = MeasureBlockCount(name.Resolve());
         std::optional<SearchRun> run;
         if (source != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "Colours.h"
 
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -17,8 +18,10 @@ QImage EmptyImage(int size) {
     return image;
 }
 
-QPixmap IconPicture() {
-    QImage image = EmptyImage(32);
+constexpr int DrawingSize = 32;
+
+QImage IconDrawing() {
+    QImage image = EmptyImage(DrawingSize);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -61,8 +64,33 @@ QPixmap IconPicture() {
     p.setPen(Maroon);
     p.drawPoint(15, 3);
     p.end();
-    return QPixmap::fromImage(image);
+    return image;
 }
+
+// Qt's own engine would scale the nearest stored size, blurring the drawing.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        return QPixmap::fromImage(ProgramIconImage(side));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : ProgramIconSizes()) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("ProgramIconEngine"); }
+};
 
 QPixmap CrossPicture(const QColor& colour, bool outlineOnly) {
     QImage image = EmptyImage(16);
@@ -81,9 +109,24 @@ QPixmap CrossPicture(const QColor& colour, bool outlineOnly) {
 } // namespace
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    icon.addPixmap(IconPicture());
-    return icon;
+    return QIcon(new ProgramIconEngine);
+}
+
+QList<int> ProgramIconSizes() {
+    return {16, 24, 32, 48, 64, 128, 256};
+}
+
+QImage ProgramIconImage(int size) {
+    static const QImage drawing = IconDrawing();
+    const int factor = (size + DrawingSize - 1) / DrawingSize;
+    const QImage whole = factor == 1
+                             ? drawing
+                             : drawing.scaled(DrawingSize * factor, DrawingSize * factor,
+                                              Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (whole.width() == size) {
+        return whole;
+    }
+    return whole.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QIcon StopCrossIcon() {

@@ -1,5 +1,6 @@
 #include "CommandHarness.h"
 #include "FindArguments.h"
+#include "ProgramInfo.h"
 #include "ReferenceFixture.h"
 #include "TempDirectory.h"
 
@@ -44,9 +45,17 @@ const std::string Cirrhosis = "CIM\tC\tK70\tcirrhose\n";
 const std::string PostCure = "CIM\tC\tK71\tpost-cure\n";
 const std::string Counts = "CIM: 1 trouvés\nCDAM: 0 trouvés\n";
 
+// One line on what was wrong and a hint, as GNU programs print; the usage is not repeated.
 std::string BadUsage(const std::string& problem) {
-    return "morvane-find: " + problem + "\n" + UsageText();
+    return "morvane-find: " + problem +
+           "\nEssayez « morvane-find --help » pour plus d'informations.\n";
 }
+
+const std::string Version = "morvane-find " + std::string(ProgramVersion()) +
+                            "\nCopyright © 2026 Les développeurs de Morvane.\n"
+                            "Licence MIT : logiciel libre, vous pouvez le copier, le modifier et "
+                            "le redistribuer.\n"
+                            "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, OptionTest,
@@ -69,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"lone_dash_is_a_word", {"-f", "{main}", "-"}, {0, PostCure, ""}},
         OptionCase{"help", {"--help"}, {0, UsageText(), ""}},
         OptionCase{"help_abbreviated", {"--he", "cirrhose"}, {0, UsageText(), ""}},
+        OptionCase{"version", {"--version"}, {0, Version, ""}},
+        OptionCase{"version_abbreviated", {"--vers", "cirrhose"}, {0, Version, ""}},
+        OptionCase{"first_of_help_and_version_wins", {"--version", "--help"}, {0, Version, ""}},
+        OptionCase{"help_before_version", {"--help", "--version"}, {0, UsageText(), ""}},
+        OptionCase{"help_before_a_bad_option", {"--help", "--bogus"}, {0, UsageText(), ""}},
+        OptionCase{"capital_v_is_no_option", {"-V"}, {2, "", BadUsage("option inconnue : -V")}},
+        OptionCase{"version_takes_no_value",
+                   {"--version=2"},
+                   {2, "", BadUsage("option incorrecte : --version=2")}},
         OptionCase{
             "unknown_short_option", {"-x", "cirrhose"}, {2, "", BadUsage("option inconnue : -x")}},
         OptionCase{"h_is_no_option", {"-h"}, {2, "", BadUsage("option inconnue : -h")}},

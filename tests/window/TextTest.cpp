@@ -88,10 +88,13 @@ void TextTest::programTitle_data() {
     QTest::newRow("bare_name") << u"Morvane"_qs << u"Morvane"_qs;
     QTest::newRow("folder_dropped") << u"/usr/local/bin/Morvane"_qs << u"Morvane"_qs;
     QTest::newRow("windows_folder_and_extension") << u"C:\\Outils\\MORVANE.EXE"_qs << u"Morvane"_qs;
-    QTest::newRow("cut_at_first_dot") << u"morvane.tar.gz"_qs << u"morvane"_qs;
-    QTest::newRow("first_letter_kept_as_it_is") << u"mORVANE"_qs << u"morvane"_qs;
+    QTest::newRow("installed_lower_case_name") << u"/usr/bin/morvane"_qs << u"Morvane"_qs;
+    QTest::newRow("cut_at_first_dot") << u"morvane.tar.gz"_qs << u"Morvane"_qs;
+    QTest::newRow("first_letter_upper_cased") << u"mORVANE"_qs << u"Morvane"_qs;
     QTest::newRow("accented_letters_lowered")
         << QString::fromUtf8("ÉTÉ.EXE") << QString::fromUtf8("Été");
+    QTest::newRow("accented_first_letter_upper_cased")
+        << QString::fromUtf8("/usr/bin/été") << QString::fromUtf8("Été");
     QTest::newRow("nothing_before_the_dot") << u"/opt/.hidden"_qs << QString();
 }
 

@@ -11,6 +11,7 @@
 #include "Text.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int ClientWidth = 676;
 constexpr int ClientHeight = 407;
+constexpr int CodeColumn = 1;
 
 using namespace Colours;
 
@@ -228,6 +230,14 @@ void TMainForm::BuildComponents() {
             [this] { Dispatch(&TMainForm::ListViewCIMClick); });
     connect(ListViewCDAM, &ResultListView::Clicked, this,
             [this] { Dispatch(&TMainForm::ListViewCDAMClick); });
+    connect(ListViewCIM, &ResultListView::CodeCopyRequested, this,
+            [this] { Dispatch(&TMainForm::ListViewCIMCopyCode); });
+    connect(ListViewCDAM, &ResultListView::CodeCopyRequested, this,
+            [this] { Dispatch(&TMainForm::ListViewCDAMCopyCode); });
+    connect(ListViewCIM, &ResultListView::CodeAndLabelCopyRequested, this,
+            [this] { Dispatch(&TMainForm::ListViewCIMCopyCodeAndLabel); });
+    connect(ListViewCDAM, &ResultListView::CodeAndLabelCopyRequested, this,
+            [this] { Dispatch(&TMainForm::ListViewCDAMCopyCodeAndLabel); });
 }
 
 void TMainForm::Dispatch(void (TMainForm::*handler)()) {
@@ -281,6 +291,37 @@ void TMainForm::ShowFocusedLabel(const ResultListView& list, const ResultModel& 
     if (focused.isValid()) {
         ShowMessage(model.Label(focused.row()));
     }
+}
+
+void TMainForm::ListViewCIMCopyCode() {
+    CopySelected(*ListViewCIM, *DiagnosisModel_, Copied::Code);
+}
+
+void TMainForm::ListViewCDAMCopyCode() {
+    CopySelected(*ListViewCDAM, *ProcedureModel_, Copied::Code);
+}
+
+void TMainForm::ListViewCIMCopyCodeAndLabel() {
+    CopySelected(*ListViewCIM, *DiagnosisModel_, Copied::CodeAndLabel);
+}
+
+void TMainForm::ListViewCDAMCopyCodeAndLabel() {
+    CopySelected(*ListViewCDAM, *ProcedureModel_, Copied::CodeAndLabel);
+}
+
+void TMainForm::CopySelected(const ResultListView& list, const ResultModel& model, Copied what) {
+    const int row = list.SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    // The code as its cell shows it: codes are short and plain, so that is the code itself.
+    QString text = model.index(row, CodeColumn).data().toString();
+    if (what == Copied::CodeAndLabel) {
+        // The label whole, not as the cell cuts it: a coder pastes all of it.
+        text += u'\t';
+        text += Text::FromAnsi(model.Label(row));
+    }
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

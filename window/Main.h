@@ -94,11 +94,17 @@ private:
     bool PressButtonForKey(const QKeyEvent& key);
     void HideKeepingFocus(QWidget* widget);
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
+    enum class Copied { Code, CodeAndLabel };
+    void CopySelected(const ResultListView& list, const ResultModel& model, Copied what);
 
     void BtnFindClick();
     void BtnSTOPClick();
     void ListViewCIMClick();
     void ListViewCDAMClick();
+    void ListViewCIMCopyCode();
+    void ListViewCDAMCopyCode();
+    void ListViewCIMCopyCodeAndLabel();
+    void ListViewCDAMCopyCodeAndLabel();
 
     SearchRun& Run_;
     QString Title_;

@@ -1,9 +1,11 @@
 #include "MessageBox.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -31,7 +33,10 @@ MessageBox::MessageBox(Kind kind, const QString& title, const QString& text, con
     Text_->setObjectName(QStringLiteral("MessageText"));
     Text_->setTextFormat(Qt::PlainText);
     Text_->setWordWrap(true);
-    Text_->setTextInteractionFlags(Qt::NoTextInteraction);
+    Text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Qt's own menu for selectable text speaks English.
+    Text_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Text_, &QWidget::customContextMenuRequested, this, &MessageBox::ShowTextMenu);
     Text_->setText(text);
     // Lines break at word boundaries and none is wider than half the screen, except that a
     // single longer word widens the box.
@@ -69,6 +74,23 @@ MessageBox::MessageBox(Kind kind, const QString& title, const QString& text, con
 
 QString MessageBox::Text() const {
     return Text_->text();
+}
+
+void MessageBox::ShowTextMenu(const QPoint& at) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Copier"));
+    copy->setEnabled(Text_->hasSelectedText());
+    QAction* all = menu.addAction(QStringLiteral("Tout sélectionner"));
+    const QAction* chosen = menu.exec(Text_->mapToGlobal(at));
+    if (chosen == copy) {
+        // The selection separates lines as paragraphs; the clipboard gets the text's own line
+        // feeds back, as Ctrl+C gives them.
+        QString selected = Text_->selectedText();
+        selected.replace(QChar::ParagraphSeparator, u'\n');
+        QGuiApplication::clipboard()->setText(selected);
+    } else if (chosen == all) {
+        Text_->setSelection(0, static_cast<int>(Text_->text().size()));
+    }
 }
 
 void MessageBox::CentreOnScreen() {

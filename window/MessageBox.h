@@ -3,7 +3,8 @@
 // The program's modal box: a text and one OK button, captioned with the program's title and
 // centred on the screen, with every other window of the program disabled while it is open.
 // The message box has no icon, the error box a stop icon. The text is always plain: whatever
-// it holds is shown as it stands. Deciding when to open one is the window's business.
+// it holds is shown as it stands, and it can be selected and copied with the mouse or the
+// keys. Deciding when to open one is the window's business.
 
 #include <QDialog>
 #include <QString>
@@ -32,6 +33,7 @@ public:
 
 private:
     void CentreOnScreen();
+    void ShowTextMenu(const QPoint& at);
 
     Kind Kind_;
     QLabel* Text_;

@@ -2,7 +2,10 @@
 
 #include "ResultModel.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -10,6 +13,7 @@ namespace {
 
 constexpr int CategoryWidth = 20;
 constexpr int CodeWidth = 70;
+constexpr int CodeColumn = 1;
 
 // Underlines every row but the one under the pointer, as a list with hover selection does.
 class ColdRowDelegate : public QStyledItemDelegate {
@@ -113,6 +117,61 @@ void ResultListView::focusInEvent(QFocusEvent* event) {
     if (!hadCurrent && currentIndex().isValid()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
+}
+
+void ResultListView::keyPressEvent(QKeyEvent* event) {
+    // The base view would copy the current cell, even with no row selected.
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (SelectedRow() >= 0) {
+            emit CodeCopyRequested();
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ResultListView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    QModelIndex row;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // A mouse menu comes through the viewport, in the viewport's coordinates.
+        row = indexAt(event->pos());
+        at = event->globalPos();
+    } else if (const int selected = SelectedRow(); selected >= 0) {
+        row = model()->index(selected, CodeColumn);
+        scrollTo(row);
+        at = viewport()->mapToGlobal(visualRect(row).center());
+    }
+    // Below the rows there is nothing to copy, so no menu.
+    if (!row.isValid()) {
+        return;
+    }
+    // The pointer rests on the menu now, not on a row.
+    Hover_.stop();
+    // The row stays where the pointer found it, as on a left press.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+    setAutoScroll(autoScroll);
+
+    QMenu menu(this);
+    QAction* code = menu.addAction(QStringLiteral("Copier le code"));
+    QAction* codeAndLabel = menu.addAction(QStringLiteral("Copier le code et le libellé"));
+    // The request goes out once the menu has closed, outside its event loop.
+    const QAction* chosen = menu.exec(at);
+    if (chosen == code) {
+        emit CodeCopyRequested();
+    } else if (chosen == codeAndLabel) {
+        emit CodeAndLabelCopyRequested();
+    }
+}
+
+int ResultListView::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 bool ResultListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

@@ -4,8 +4,10 @@
 // with the list's own mouse rules. It raises Clicked() for every completed left click in its
 // item area (a click on the empty area clears the selection but keeps the focus mark), selects
 // the row under a resting pointer after the hover time, underlines the rows not under the
-// pointer, and lets F2 edit the category of the current row. What a click means is the
-// window's business, not this view's.
+// pointer, and lets F2 edit the category of the current row. Ctrl+C asks for the selected
+// row's code; a right click on a row (or the menu key on the selected row) selects it and
+// offers its code, or its code and label. What a click means and what a copy puts on the
+// clipboard are the window's business.
 
 #include <QPoint>
 #include <QTableView>
@@ -28,9 +30,15 @@ public:
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
     // The row under the pointer, or -1.
     int HotRow() const { return HotRow_; }
+    // The selected row, or -1: the focus mark alone does not count.
+    int SelectedRow() const;
 
 signals:
     void Clicked();
+    // Ctrl+C, or "Copier le code" in the row's menu.
+    void CodeCopyRequested();
+    // "Copier le code et le libellé" in the row's menu.
+    void CodeAndLabelCopyRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,6 +46,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:

@@ -8,7 +8,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-completion="$here/../bash-completion/morvane-find"
+completion=${1:-"$here/../bash-completion/morvane-find"} # or an installed copy
 library=${BASH_COMPLETION_LIBRARY:-/usr/share/bash-completion/bash_completion}
 
 # A command line typed up to the cursor at its end | the completions expected, sorted, one space

@@ -6,17 +6,20 @@ set(CPACK_PACKAGE_VENDOR "Les développeurs de Morvane")
 set(CPACK_PACKAGE_CONTACT "Les développeurs de Morvane <morvane@example.org>" CACHE STRING
     "Maintainer of the Debian package")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "recherche des codes CIM-10 et CDAM par mots-clés")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Morvane aide les codeurs médicaux à trouver les codes de diagnostic (CIM-10) et \
-d'acte (CDAM) par mots-clés dans un fichier de référence, CIM10.TXT. On tape un ou \
-plusieurs mots, ou leur début, avec leurs accents : chaque ligne du fichier qui les \
-contient tous est listée, les diagnostics d'un côté, les actes de l'autre, et un clic \
-montre le libellé entier.\n\
-\n\
-Le paquet fournit la fenêtre (morvane) et la recherche en ligne de commande \
-(morvane-find). Le fichier de référence n'est pas fourni : placez CIM10.TXT dans \
-~/.local/share/morvane/ ou, pour tous les utilisateurs, dans /usr/share/morvane/ ou \
-/usr/local/share/morvane/. Morvane n'écrit rien sur le disque.")
+# Debian's long description: lines under 80 columns, an empty line between paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Morvane aide les codeurs médicaux à trouver les codes de diagnostic"
+    "(CIM-10) et d'acte (CDAM) par mots-clés dans un fichier de référence,"
+    "CIM10.TXT. On tape un ou plusieurs mots, entiers ou en partie, avec leurs"
+    "accents : chaque ligne du fichier qui les contient tous est listée, les"
+    "diagnostics d'un côté, les actes de l'autre, et un clic montre le libellé"
+    "entier."
+    ""
+    "Le paquet fournit la fenêtre (morvane) et la recherche en ligne de"
+    "commande (morvane-find). Le fichier de référence n'est pas fourni : placez"
+    "CIM10.TXT dans ~/.local/share/morvane/ ou, pour tous les utilisateurs,"
+    "dans /usr/share/morvane/ ou /usr/local/share/morvane/. Morvane n'écrit rien"
+    "sur le disque.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

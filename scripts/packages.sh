@@ -2,4 +2,8 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-liberation2)
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets.
 FUZZ_PACKAGES=(cmake make clang libclang-rt-dev)
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-rt-dev)
+# The freedesktop and Debian validators, man, and what the installed tree's checks run.
+PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db groff-base
+    bash-completion librsvg2-bin locales)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-rt-dev
+    "${PACKAGE_CHECK_PACKAGES[@]}")

@@ -4,9 +4,10 @@
 # icons at their sizes, the manual pages found by man and rendered without a warning, and the
 # installed programs answering --help, --version and a search.
 #
-#   bash tests/install/check-installed-tree.sh BUILD_FOLDER
+#   bash tests/install/check-installed-tree.sh BUILD_FOLDER VERSION
 set -uo pipefail
 build=$1
+version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 destdir=$(mktemp -d)
@@ -77,7 +78,7 @@ bash "$root/packaging/tests/completion-test.sh" "$usr/share/bash-completion/comp
 # The installed programs, with no display.
 for program in morvane morvane-find; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --version 2>&1)
-    [ $? -eq 0 ] && [ "$(head -n1 <<<"$out")" = "$program 1.0.0" ] || fail "$program --version" "$out"
+    [ $? -eq 0 ] && [ "$(head -n1 <<<"$out")" = "$program $version" ] || fail "$program --version" "$out"
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --help 2>&1)
     [ $? -eq 0 ] && [[ $out == "Utilisation : $program "* ]] || fail "$program --help" "$out"
 done

@@ -3,9 +3,10 @@
 # by root, with their modes) and what lintian says of it. Any lintian error fails; its warnings
 # are printed for the record.
 #
-#   bash tests/install/check-package.sh PACKAGE.deb
+#   bash tests/install/check-package.sh PACKAGE.deb VERSION
 set -uo pipefail
 deb=$1
+version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() {
@@ -14,10 +15,10 @@ fail() {
     failures=$((failures + 1))
 }
 
-[ "$(basename "$deb")" = morvane_1.0.0_amd64.deb ] || fail "file name $(basename "$deb")"
+[ "$(basename "$deb")" = "morvane_${version}_amd64.deb" ] || fail "file name $(basename "$deb")"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = morvane ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.0.0 ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = science ] || fail "Section: $(field Section)"
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
@@ -45,7 +46,7 @@ modes=$(awk '($1 ~ /^d/ && $1 != "drwxr-xr-x") || ($1 ~ /^-/ && $1 != "-rw-r--r-
 [ -z "$modes" ] || fail "unexpected modes" "$modes"
 [ -n "$(dpkg-deb -I "$deb" md5sums 2>/dev/null)" ] || fail "no md5sums"
 
-said=$(lintian --fail-on error --no-tag-display-limit "$deb" 2>&1)
+said=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1)
 status=$?
 echo "lintian:"
 printf '%s\n' "${said:-(nothing)}" | sed 's/^/    /'

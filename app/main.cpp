@@ -9,9 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    const std::int32_t blockCount =
-        MeasureBlockCount(ReferenceName::InCurrentDirectory().Resolve());
-    SearchRun run(ReferenceName::InCurrentDirectory(), blockCount);
+    const std::int32_t blockCount = MeasureBlockCount(ReferenceName::Default().Resolve());
+    SearchRun run(ReferenceName::Default(), blockCount);
 
     QApplication application(argc, argv);
     // The window decides when the program ends: not before a running search has finished.

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <dirent.h>
 #include <limits>
+#include <optional>
+#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -18,14 +21,52 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     });
 }
 
-bool IsRegularFile(const std::string& name) {
+// Links are followed: a link to the file serves, a dangling one does not.
+bool IsRegularFile(const std::string& path) {
     struct stat status {};
-    return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string Under(std::string folder, std::string_view name) {
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder.append(name);
+}
+
+// The spelling of the name that the folder holds as a regular file, if any.
+std::optional<std::string> SpellingIn(const std::string& folder, const std::string& name) {
+    if (IsRegularFile(Under(folder, name))) {
+        return name; // without listing the folder, which a folder may forbid
+    }
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(directory)) {
+        // Several spellings side by side: take the same one every time.
+        if (EqualIgnoringAsciiCase(entry->d_name, name) && (!found || entry->d_name < *found) &&
+            IsRegularFile(Under(folder, entry->d_name))) {
+            found = entry->d_name;
+        }
+    }
+    ::closedir(directory);
+    return found;
+}
+
+bool IsAbsolute(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 } // namespace
 
-ReferenceName ReferenceName::InCurrentDirectory() {
+ReferenceName ReferenceName::Default() {
     return ReferenceName(DefaultName, true);
 }
 
@@ -34,26 +75,40 @@ ReferenceName ReferenceName::AsGiven(std::string path) {
 }
 
 std::string ReferenceName::Resolve() const {
-    struct stat status {};
-    if (!IgnoreCase_ || ::lstat(Name_.c_str(), &status) == 0) {
+    if (!IsDefault_) {
         return Name_;
     }
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr) {
-        return Name_;
+    if (std::optional<std::string> spelling = SpellingIn(".", Name_)) {
+        return *spelling;
     }
-    std::vector<std::string> candidates;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (EqualIgnoringAsciiCase(entry->d_name, Name_) && IsRegularFile(entry->d_name)) {
-            candidates.emplace_back(entry->d_name);
+    for (const std::string& folder : DataFolders()) {
+        if (std::optional<std::string> spelling = SpellingIn(folder, Name_)) {
+            return Under(folder, *spelling);
         }
     }
-    ::closedir(directory);
-    if (candidates.empty()) {
-        return Name_;
+    return Name_;
+}
+
+std::vector<std::string> ReferenceName::DataFolders() {
+    std::vector<std::string> folders;
+    const std::string dataHome = Variable("XDG_DATA_HOME");
+    const std::string home = Variable("HOME");
+    if (IsAbsolute(dataHome)) {
+        folders.push_back(Under(dataHome, "morvane"));
+    } else if (IsAbsolute(home)) {
+        folders.push_back(Under(home, ".local/share/morvane"));
     }
-    // Several spellings side by side: take the same one every time.
-    return *std::min_element(candidates.begin(), candidates.end());
+    std::string dataDirs = Variable("XDG_DATA_DIRS");
+    if (dataDirs.empty()) {
+        dataDirs = "/usr/local/share/:/usr/share/";
+    }
+    std::istringstream entries(dataDirs);
+    for (std::string entry; std::getline(entries, entry, ':');) {
+        if (IsAbsolute(entry)) {
+            folders.push_back(Under(entry, "morvane"));
+        }
+    }
+    return folders;
 }
 
 std::int32_t MeasureBlockCount(const std::string& name) {

@@ -64,7 +64,7 @@ TEST_P(UnopenableFile, ActsAsAMissingFile) {
     GetParam().Make(directory);
     CurrentDirectory inside(directory.Path());
     EXPECT_EQ(MeasureBlockCount("CIM10.TXT"), 0);
-    SearchRun run(ReferenceName::InCurrentDirectory(), 0);
+    SearchRun run(ReferenceName::Default(), 0);
     RecordingView view;
     view.Query = "cirrhose";
     EXPECT_EQ(FindWithoutHanging(run, view, directory.File("CIM10.TXT")),

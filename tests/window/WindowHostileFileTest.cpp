@@ -181,7 +181,7 @@ void WindowHostileFileTest::unopenableActsAsMissing() {
     Make(Unopenable(kind), directory);
     CurrentDirectory inside(directory.Path());
     QCOMPARE(MeasureBlockCount(ReferenceName::DefaultName), 0);
-    TestWindow window(ReferenceName::InCurrentDirectory(), 0);
+    TestWindow window(ReferenceName::Default(), 0);
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     {
@@ -242,8 +242,7 @@ void WindowHostileFileTest::oddContentShownAsItIs() {
         }
     }
 
-    TestWindow window(ReferenceName::InCurrentDirectory(),
-                      MeasureBlockCount(ReferenceName::DefaultName));
+    TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     window.Search(query);
@@ -289,8 +288,7 @@ void WindowHostileFileTest::labelOfTenMegabytes() {
         "CIM10.TXT",
         ReferenceFixture().Diagnosis("K70", label).Procedure("HMFC004", "cirrhose courte").Bytes());
     CurrentDirectory inside(directory.Path());
-    TestWindow window(ReferenceName::InCurrentDirectory(),
-                      MeasureBlockCount(ReferenceName::DefaultName));
+    TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     window.Search(u"cirrhose"_qs);

@@ -76,8 +76,7 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
 
     {
         CurrentDirectory inside(directory.Path());
-        TestWindow window(ReferenceName::InCurrentDirectory(),
-                          MeasureBlockCount(ReferenceName::DefaultName));
+        TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
         TMainForm& form = *window;
         BoxAnswerer answerer(form);
 

@@ -11,6 +11,9 @@
 #include "StartArguments.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -52,6 +55,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MORVANE_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
+    // Qt's own texts (the edit menus) in French like the rest of the window, where installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     // The window decides when the program ends: not before a running search has finished.
     QApplication::setQuitOnLastWindowClosed(false);
     TMainForm form(run, TitleFromProgramFile(QCoreApplication::applicationFilePath()));

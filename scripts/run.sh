@@ -15,4 +15,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # The program reads CIM10.TXT from its current directory.
 cd "$root/data"
-exec "$root/build/app/app/Morvane"
+exec "$root/build/app/app/morvane"

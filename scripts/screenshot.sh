@@ -27,7 +27,7 @@ for _ in $(seq 50); do
 done
 
 # The program reads CIM10.TXT from its current directory.
-(cd "$root/data" && QT_QPA_PLATFORM=xcb exec "$build/app/Morvane") &
+(cd "$root/data" && QT_QPA_PLATFORM=xcb exec "$build/app/morvane") &
 program=$!
 sleep 1.5
 

@@ -8,11 +8,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/packages.sh"
-bash "$root/scripts/install-packages.sh" "${BUILD_PACKAGES[@]}" time
+bash "$root/scripts/install-packages.sh" "${CLI_PACKAGES[@]}" time
 
-build=${MORVANE_BUILD_DIR:-$root/build/hostile}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_BUILD_WINDOW=OFF \
-    -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF >/dev/null
+# The command line alone, as the cli preset builds it (in build/cli unless told otherwise).
+build=${MORVANE_BUILD_DIR:-$root/build/cli}
+(cd "$root" && cmake --preset cli -B "$build" >/dev/null)
 cmake --build "$build" --target morvane-find -j2 >/dev/null
 find_program=$build/cli/morvane-find
 

@@ -10,7 +10,8 @@
 # -r RUNS    timed runs of each command after one warm-up run (default 5); the median is shown
 # -n COPIES  copies of SOURCE's data lines in the large file (default 100)
 # -B         do not build morvane-find, use what is in build/release
-# SOURCE     default ../shared/data/CIM10.TXT beside the repository
+# SOURCE     the reference file to time on; default the bundled sample, data/CIM10.TXT, which is
+#            small: give a full-size file for figures worth comparing
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,11 +31,13 @@ shift $((OPTIND - 1))
 [[ $# -le 1 ]] || usage
 [[ $runs =~ ^[1-9][0-9]*$ && $copies =~ ^[1-9][0-9]*$ ]] || usage
 
-source_file=$(realpath -e "${1:-$repo/../shared/data/CIM10.TXT}" 2>/dev/null) || {
-    echo "$0: no reference file ${1:-$repo/../shared/data/CIM10.TXT}" >&2
+source_file=$(realpath -e "${1:-$repo/data/CIM10.TXT}" 2>/dev/null) || {
+    echo "$0: no reference file ${1:-$repo/data/CIM10.TXT}" >&2
     exit 2
 }
-large_file=$repo/bench/out/$(basename "${source_file%.*}")_x$copies.TXT
+# Named after the source's checksum: sources of one name (the sample, a full-size file) must
+# not reuse each other's large file.
+large_file=$repo/bench/out/$(basename "${source_file%.*}")_$(cksum <"$source_file" | cut -d ' ' -f 1)_x$copies.TXT
 finder=$repo/build/release/cli/morvane-find
 
 install_missing() { # command package

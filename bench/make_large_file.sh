@@ -4,9 +4,9 @@
 #
 #   bench/make_large_file.sh [-n COPIES] [-o OUTPUT] [SOURCE]
 #
-# SOURCE defaults to the full-size file beside the repository (../shared/data/CIM10.TXT), or to
-# the bundled sample when that is absent; COPIES to 100 (about 570 MB from the full-size file);
-# OUTPUT to bench/out/CIM10_xCOPIES.TXT.
+# SOURCE defaults to the bundled sample, data/CIM10.TXT (403 lines); give a full-size reference
+# file for realistic sizes. COPIES defaults to 100 (about 2 MB from the sample, some hundreds of
+# MB from a full-size file); OUTPUT to bench/out/CIM10_xCOPIES.TXT.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,8 +24,7 @@ shift $((OPTIND - 1))
 [[ $# -le 1 ]] || usage
 [[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "$0: COPIES must be a positive whole number" >&2; exit 2; }
 
-source_file=${1:-$repo/../shared/data/CIM10.TXT}
-[[ -n ${1:-} || -f $source_file ]] || source_file=$repo/data/CIM10.TXT
+source_file=${1:-$repo/data/CIM10.TXT}
 [[ -f $source_file ]] || { echo "$0: no source file $source_file" >&2; exit 2; }
 output=${output:-$repo/bench/out/CIM10_x$copies.TXT}
 mkdir -p "$(dirname "$output")"

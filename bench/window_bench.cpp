@@ -3,7 +3,8 @@
 // processEvents() a line. Also how the time grows with a file ten times as large, and how much
 // resident memory each listed row costs. Prints figures; it checks nothing.
 //
-//   window_bench [FILE]    (default: ../shared/data/CIM10.TXT from the source tree)
+//   window_bench [FILE]    (default: the bundled sample, data/CIM10.TXT of the source tree;
+//                           give a full-size reference file for figures worth comparing)
 
 #include "Main.h"
 #include "ResultModel.h"
@@ -150,7 +151,7 @@ Row Measure(const std::string& label, const std::string& file, const std::string
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::string file =
-        argc > 1 ? argv[1] : std::string(MORVANE_SOURCE_DIR) + "/../shared/data/CIM10.TXT";
+        argc > 1 ? argv[1] : std::string(MORVANE_SOURCE_DIR) + "/data/CIM10.TXT";
     if (!std::filesystem::is_regular_file(file)) {
         std::fprintf(stderr, "window_bench: %s not found\n", file.c_str());
         return 2;

@@ -3,28 +3,81 @@
 #include "Ansi.h"
 
 #include <cerrno>
+#include <cstring>
+#include <locale.h>
 
-IoError::IoError(int code) : MorvaneError(MessageFor(code)), Code_(code) {}
+namespace {
 
-IoError IoError::FromErrno(int errnoValue) {
+// The Windows code of the same meaning, or 0.
+int CodeFor(int errnoValue) {
     switch (errnoValue) {
     case ENOENT:
-        return IoError(2);
+        return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-        return IoError(3);
+    case ELOOP:
+        return 3;
     case EMFILE:
     case ENFILE:
-        return IoError(4);
+        return 4;
     case EACCES:
     case EPERM:
     case EISDIR:
-        return IoError(5);
+        return 5;
     case EIO:
-        return IoError(30); // the Windows read fault
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return 30; // the Windows read fault: the device cannot be read
+    case ENOSPC:
+        return 101;
     default:
-        return IoError(errnoValue);
+        return 0;
     }
+}
+
+// The locale in which the C library names errors: French in UTF-8 where one is installed, even
+// if only a Latin-1 one is, otherwise the C library's own texts. The user's locale is not used,
+// as the program's other messages are French whatever it is.
+locale_t MessageLocale() {
+    static const locale_t locale = [] {
+        if (const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", nullptr)) {
+            return french;
+        }
+        if (const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr)) {
+            // The messages' language from fr_FR, their character set from C.UTF-8.
+            if (const locale_t french = newlocale(LC_MESSAGES_MASK, "fr_FR", utf8)) {
+                return french;
+            }
+            return utf8;
+        }
+        return newlocale(LC_ALL_MASK, "C", nullptr);
+    }();
+    return locale;
+}
+
+std::string SystemText(int errnoValue) {
+    const locale_t locale = MessageLocale();
+    if (locale == nullptr) {
+        return "Erreur système";
+    }
+    return Ansi::FromUtf8(strerror_l(errnoValue, locale));
+}
+
+} // namespace
+
+IoError::IoError(int code) : IoError(code, 0, MessageFor(code)) {}
+
+IoError::IoError(int code, int errnoValue, const std::string& message)
+    : MorvaneError(message), Code_(code), Errno_(errnoValue) {}
+
+IoError IoError::FromErrno(int errnoValue) {
+    const int code = CodeFor(errnoValue);
+    if (code != 0) {
+        return IoError(code, errnoValue, MessageFor(code));
+    }
+    return IoError(0, errnoValue,
+                   SystemText(errnoValue) + " (errno " + std::to_string(errnoValue) + ")");
 }
 
 std::string IoError::MessageFor(int code) {

@@ -1,21 +1,32 @@
 #pragma once
 
-// A failed read of the reference file. The code is a Windows system error code, the code space
-// the messages were written for; POSIX errno values are translated where a code means the same.
+// A failed read or open of the reference file. Its code is a Windows system error code, the
+// code space the messages were written for; an errno value is translated where a code means the
+// same. Any other errno keeps no code and is shown with the system's own text and its number,
+// so that it can never pass for one of the program's codes (100 is a network error on Linux,
+// not a read beyond the end of the file).
 
 #include "MorvaneError.h"
+
+#include <string>
 
 class IoError : public MorvaneError {
 public:
     explicit IoError(int code);
 
-    // The IoError for an errno value of a failed read.
+    // The IoError for the errno value of a failed read or open.
     static IoError FromErrno(int errnoValue);
     // The message of a code: its own text where it has one, otherwise "Erreur E/S <code>".
     static std::string MessageFor(int code);
 
+    // The program's code, or 0 for an errno that has none.
     int Code() const { return Code_; }
+    // The errno value it was made from, or 0 when it was made from a code.
+    int Errno() const { return Errno_; }
 
 private:
+    IoError(int code, int errnoValue, const std::string& message);
+
     int Code_;
+    int Errno_;
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <locale.h>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -27,14 +29,118 @@ TEST(IoError, MessagesFollowTheTable) {
     }
 }
 
-// errno values become the Windows codes of the same meaning; others keep their own value.
+// errno values become the Windows codes of the same meaning; the others have no code (0) and
+// keep their errno apart.
 TEST(IoError, TranslatesErrno) {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-        {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},       {EIO, 30},   {ENOSPC, ENOSPC},
-    };
+        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},      {EMFILE, 4},
+        {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},     {EIO, 30},
+        {ENXIO, 30},  {ENODEV, 30}, {ENOMEDIUM, 30},   {ENOSPC, 101},   {ENETDOWN, 0},
+        {EISCONN, 0}, {EINTR, 0},   {EROFS, 0},        {ENETUNREACH, 0}};
     for (const auto& [errnoValue, code] : cases) {
         EXPECT_EQ(IoError::FromErrno(errnoValue).Code(), code) << errnoValue;
+        EXPECT_EQ(IoError::FromErrno(errnoValue).Errno(), errnoValue) << errnoValue;
+    }
+    EXPECT_EQ(IoError(30).Errno(), 0);
+}
+
+// The errno values a read or an open can meet that have a code of the program's own.
+const std::pair<int, const char*> OwnCodeCases[] = {
+    {ENOENT, "Fichier introuvable"},
+    {ENOTDIR, "Nom de fichier incorrect"},
+    {ENAMETOOLONG, "Nom de fichier incorrect"},
+    {ELOOP, "Nom de fichier incorrect"},
+    {EMFILE, "Trop de fichiers ouverts"},
+    {ENFILE, "Trop de fichiers ouverts"},
+    {EACCES, "Accès au fichier refusé"},
+    {EPERM, "Accès au fichier refusé"},
+    {EISDIR, "Accès au fichier refusé"},
+    // The device holding the file cannot be read: failing, gone, or without its medium.
+    {EIO, "Erreur E/S 30"},
+    {ENXIO, "Erreur E/S 30"},
+    {ENODEV, "Erreur E/S 30"},
+    {ENOMEDIUM, "Erreur E/S 30"},
+    {ENOSPC, "Disque plein"},
+};
+
+TEST(IoError, ErrnoWithACodeShowsTheCodesMessage) {
+    for (const auto& [errnoValue, utf8] : OwnCodeCases) {
+        EXPECT_EQ(Ansi::ToUtf8(IoError::FromErrno(errnoValue).what()), utf8) << errnoValue;
+    }
+}
+
+struct SystemTextCase {
+    int Errno;
+    const char* French;
+    const char* C; // where the C library has no French texts
+};
+
+// Others show the C library's text and their number, never a text or number of the program's:
+// 100, 101 and 106 are network errors on Linux, 30 a read-only file system, 4 EINTR.
+const SystemTextCase SystemTextCases[] = {
+    {ENETDOWN, "Le réseau ne fonctionne pas (errno 100)", "Network is down (errno 100)"},
+    {ENETUNREACH, "Le réseau n'est pas accessible (errno 101)",
+     "Network is unreachable (errno 101)"},
+    {EISCONN, "Noeud final de transport déjà connecté (errno 106)",
+     "Transport endpoint is already connected (errno 106)"},
+    {EROFS, "Système de fichiers accessible en lecture seulement (errno 30)",
+     "Read-only file system (errno 30)"},
+    {EINTR, "Appel système interrompu (errno 4)", "Interrupted system call (errno 4)"},
+    {EDQUOT, "Débordement du quota d'espace disque (errno 122)", "Disk quota exceeded (errno 122)"},
+    {ENOMEM, "Ne peut allouer de la mémoire (errno 12)", "Cannot allocate memory (errno 12)"},
+    {EFBIG, "Fichier trop gros (errno 27)", "File too large (errno 27)"},
+    {EOVERFLOW, "Valeur trop grande pour le type défini de données (errno 75)",
+     "Value too large for defined data type (errno 75)"},
+    {ESTALE, "Panne d'accès au fichier (errno 116)", "Stale file handle (errno 116)"},
+    {ETIMEDOUT, "Connexion terminée par expiration du délai d'attente (errno 110)",
+     "Connection timed out (errno 110)"},
+    {EHOSTDOWN, "L'hôte cible est arrêté ou en panne (errno 112)", "Host is down (errno 112)"},
+    {EHOSTUNREACH, "Aucun chemin d'accès pour atteindre l'hôte cible (errno 113)",
+     "No route to host (errno 113)"},
+    {ECONNRESET, "Connexion ré-initialisée par le correspondant (errno 104)",
+     "Connection reset by peer (errno 104)"},
+    {ECONNABORTED, "Le logiciel a provoqué l'abandon de la connexion (errno 103)",
+     "Software caused connection abort (errno 103)"},
+    {ENOLINK, "Le lien a été endommagé (errno 67)", "Link has been severed (errno 67)"},
+};
+
+// Whether the C library can name errors in French on this machine.
+bool FrenchMessagesInstalled() {
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR"}) {
+        if (const locale_t locale = newlocale(LC_MESSAGES_MASK, name, nullptr)) {
+            freelocale(locale);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(IoError, ErrnoWithoutACodeShowsTheSystemsTextAndNumber) {
+    const bool french = FrenchMessagesInstalled();
+    for (const SystemTextCase& row : SystemTextCases) {
+        EXPECT_EQ(Ansi::ToUtf8(IoError::FromErrno(row.Errno).what()), french ? row.French : row.C)
+            << row.Errno;
+    }
+}
+
+// Whatever errno comes, only those with a code of their own look like the program's messages.
+TEST(IoError, NoOtherErrnoPassesForOneOfTheProgramsCodes) {
+    std::set<int> withCode;
+    for (const auto& [errnoValue, utf8] : OwnCodeCases) {
+        withCode.insert(errnoValue);
+    }
+    std::set<std::string> programMessages;
+    for (int code = 0; code < 2000; ++code) {
+        programMessages.insert(IoError::MessageFor(code));
+    }
+    for (int errnoValue = 0; errnoValue < 256; ++errnoValue) {
+        if (withCode.contains(errnoValue)) {
+            continue;
+        }
+        const std::string shown = IoError::FromErrno(errnoValue).what();
+        EXPECT_FALSE(programMessages.contains(shown)) << errnoValue << ": " << shown;
+        EXPECT_TRUE(shown.ends_with(" (errno " + std::to_string(errnoValue) + ")"))
+            << errnoValue << ": " << shown;
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include "WriteError.h"
 
+// WriteAll, the one call that reaches the system, is in PosixConsole.cpp or WindowsConsole.cpp.
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 OutputBuffer::OutputBuffer(int descriptor) : Descriptor_(descriptor), Data_(new char[Capacity]) {}
 
@@ -45,21 +46,4 @@ int OutputBuffer::Drain() noexcept {
     }
     Failed_ = error != 0;
     return error;
-}
-
-int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (count == 0) {
-            return EIO; // a descriptor that takes nothing would loop forever
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
 }

@@ -40,6 +40,7 @@ public:
     bool Closed() const { return Closed_; }
 
     // Writes all of bytes, retrying short writes and EINTR; returns 0 or the errno of the failure.
+    // On Windows a console is written in UTF-16, and a Windows error is told as its errno.
     static int WriteAll(int descriptor, std::string_view bytes) noexcept;
 
 private:

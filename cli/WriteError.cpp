@@ -12,9 +12,11 @@ std::string MessageFor(int errnoValue) {
     case ENOSPC:
         reason = "disque plein";
         break;
+#ifdef EDQUOT // Windows has no quota errno: a full quota is a full disc there
     case EDQUOT:
         reason = "quota disque dépassé";
         break;
+#endif
     case EFBIG:
         reason = "fichier trop volumineux";
         break;

@@ -22,10 +22,3 @@ std::string VersionText(std::string_view program) {
 std::string HelpHint(std::string_view program) {
     return "Essayez « " + std::string(program) + " --help » pour plus d'informations.\n";
 }
-
-std::string_view ReferencePlacesText() {
-    return "CIM10.TXT (en majuscules ou en minuscules) est cherché dans le répertoire courant,\n"
-           "puis dans $XDG_DATA_HOME/morvane (par défaut ~/.local/share/morvane), puis dans le\n"
-           "dossier morvane de chaque répertoire de $XDG_DATA_DIRS (par défaut\n"
-           "/usr/local/share/morvane puis /usr/share/morvane).\n";
-}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Where morvane-find meets its system, one implementation per system chosen by the build
+// (PosixConsole.cpp, WindowsConsole.cpp), together with OutputBuffer::WriteAll: on Linux names
+// and output are bytes; on Windows file names are Windows-1252 for the core and a console is
+// written in UTF-16.
+
+#include <string>
+
+namespace SystemConsole {
+
+// A file name given on the command line, which arrives as UTF-8, in the form the core opens:
+// the bytes as given on Linux; Windows-1252 on Windows, where a character the code page lacks
+// becomes '?' and the name then opens nothing.
+std::string FileNameFromArgument(const std::string& argument);
+
+} // namespace SystemConsole

@@ -1,0 +1,91 @@
+#include "OutputBuffer.h"
+#include "SystemConsole.h"
+
+#include "Ansi.h"
+#include "WindowsText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <io.h>
+#include <new>
+#include <windows.h>
+
+namespace {
+
+// The errno value WriteError and the closed-pipe rule know for a Windows error of a write.
+int ErrnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: // the reader closed the pipe
+        return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    default:
+        return EIO;
+    }
+}
+
+// Pieces small enough for any console or pipe to take in one call.
+constexpr std::size_t Piece = 32 * 1024;
+
+int WriteToConsole(HANDLE console, std::string_view utf8) {
+    // A console shows UTF-16 whatever its code page; the callers never cut a character in two.
+    const std::wstring wide = WindowsText::WideFromUtf8(utf8);
+    for (std::wstring_view rest(wide); !rest.empty();) {
+        DWORD written = 0;
+        const auto count = static_cast<DWORD>(std::min(rest.size(), Piece));
+        if (::WriteConsoleW(console, rest.data(), count, &written, nullptr) == 0) {
+            return ErrnoFor(::GetLastError());
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        rest.remove_prefix(written);
+    }
+    return 0;
+}
+
+int WriteToFile(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto count = static_cast<DWORD>(std::min(bytes.size(), Piece));
+        if (::WriteFile(file, bytes.data(), count, &written, nullptr) == 0) {
+            return ErrnoFor(::GetLastError());
+        }
+        if (written == 0) {
+            return EIO; // a handle that takes nothing would loop forever
+        }
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string SystemConsole::FileNameFromArgument(const std::string& argument) {
+    return Ansi::FromUtf8(argument);
+}
+
+// Redirected to a file or a pipe, the bytes are the same UTF-8 with LF line ends as on Linux.
+int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        return EBADF;
+    }
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode) == 0) {
+        return WriteToFile(handle, bytes);
+    }
+    try {
+        return WriteToConsole(handle, bytes);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}

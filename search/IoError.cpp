@@ -27,7 +27,9 @@ int CodeFor(int errnoValue) {
     case EIO:
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM // not in every C library
     case ENOMEDIUM:
+#endif
         return 30; // the Windows read fault: the device cannot be read
     case ENOSPC:
         return 101;
@@ -36,6 +38,12 @@ int CodeFor(int errnoValue) {
     }
 }
 
+#ifdef _WIN32
+// The C runtime has no locale objects to ask for French; its texts are English ASCII.
+std::string SystemText(int errnoValue) {
+    return std::strerror(errnoValue);
+}
+#else
 // The locale in which the C library names errors: French in UTF-8 where one is installed, even
 // if only a Latin-1 one is, otherwise the C library's own texts. The user's locale is not used,
 // as the program's other messages are French whatever it is.
@@ -59,10 +67,11 @@ locale_t MessageLocale() {
 std::string SystemText(int errnoValue) {
     const locale_t locale = MessageLocale();
     if (locale == nullptr) {
-        return "Erreur système";
+        return Ansi::FromUtf8("Erreur système");
     }
     return Ansi::FromUtf8(strerror_l(errnoValue, locale));
 }
+#endif
 
 } // namespace
 

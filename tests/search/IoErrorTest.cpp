@@ -33,10 +33,14 @@ TEST(IoError, MessagesFollowTheTable) {
 // keep their errno apart.
 TEST(IoError, TranslatesErrno) {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},      {EMFILE, 4},
-        {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},     {EIO, 30},
-        {ENXIO, 30},  {ENODEV, 30}, {ENOMEDIUM, 30},   {ENOSPC, 101},   {ENETDOWN, 0},
-        {EISCONN, 0}, {EINTR, 0},   {EROFS, 0},        {ENETUNREACH, 0}};
+        {ENOENT, 2},     {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},
+        {ENFILE, 4},     {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},   {EIO, 30},
+        {ENXIO, 30},     {ENODEV, 30}, {ENOSPC, 101},     {ENETDOWN, 0}, {EISCONN, 0},
+        {EINTR, 0},      {EROFS, 0},   {ENETUNREACH, 0},
+#ifdef ENOMEDIUM
+        {ENOMEDIUM, 30},
+#endif
+    };
     for (const auto& [errnoValue, code] : cases) {
         EXPECT_EQ(IoError::FromErrno(errnoValue).Code(), code) << errnoValue;
         EXPECT_EQ(IoError::FromErrno(errnoValue).Errno(), errnoValue) << errnoValue;
@@ -59,7 +63,9 @@ const std::pair<int, const char*> OwnCodeCases[] = {
     {EIO, "Erreur E/S 30"},
     {ENXIO, "Erreur E/S 30"},
     {ENODEV, "Erreur E/S 30"},
+#ifdef ENOMEDIUM
     {ENOMEDIUM, "Erreur E/S 30"},
+#endif
     {ENOSPC, "Disque plein"},
 };
 
@@ -69,6 +75,8 @@ TEST(IoError, ErrnoWithACodeShowsTheCodesMessage) {
     }
 }
 
+// The texts and numbers below are the GNU C library's.
+#ifdef __GLIBC__
 struct SystemTextCase {
     int Errno;
     const char* French;
@@ -122,6 +130,7 @@ TEST(IoError, ErrnoWithoutACodeShowsTheSystemsTextAndNumber) {
             << row.Errno;
     }
 }
+#endif
 
 // Whatever errno comes, only those with a code of their own look like the program's messages.
 TEST(IoError, NoOtherErrnoPassesForOneOfTheProgramsCodes) {

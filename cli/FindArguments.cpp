@@ -3,7 +3,10 @@
 #include "Ansi.h"
 #include "ProgramInfo.h"
 
+#include <algorithm>
+#include <cstring>
 #include <getopt.h>
+#include <string_view>
 
 namespace {
 
@@ -22,8 +25,47 @@ const option LongOptions[] = {
 // The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
 constexpr const char* ShortOptions = ":f:c";
 
-bool IsPrintableAscii(int c) {
-    return c > 0x20 && c < 0x7F;
+bool IsOption(std::string_view argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// The argument getopt_long was reading when it returned. It moves optind past an argument once it
+// has read it to the end, but not while a group of short options goes on; what it skips to reach
+// an option are words, never options.
+std::string_view CurrentArgument(char* const list[], int before, int after) {
+    return after > before && IsOption(list[after - 1]) ? list[after - 1] : list[after];
+}
+
+// A short option that takes no value, so that its group may go on after it.
+bool IsFlag(char byte) {
+    const char* found = byte == ':' ? nullptr : std::strchr(ShortOptions, byte);
+    return byte != '\0' && found != nullptr && found[1] != ':';
+}
+
+// The unknown option of a group of short ones, in UTF-8 as typed: the first byte that is no flag
+// (-f would have taken the rest as its value) with the rest of its character, as getopt_long
+// takes each byte of a character for an option of its own. Empty if the group has none.
+std::string UnknownShortOption(std::string_view group) {
+    std::size_t begin = 1;
+    while (begin < group.size() && IsFlag(group[begin])) {
+        ++begin;
+    }
+    if (begin == group.size()) {
+        return {};
+    }
+    const auto lead = static_cast<unsigned char>(group[begin]);
+    if (lead < 0x20 || lead == 0x7F) {
+        // Escaped, so that the message stays one line and cannot drive the terminal.
+        constexpr char Hex[] = "0123456789abcdef";
+        return {'\\', 'x', Hex[lead >> 4], Hex[lead & 0xF]};
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t end = begin + 1;
+    while (end < group.size() && end - begin < length &&
+           (static_cast<unsigned char>(group[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    return std::string(group.substr(begin, end - begin));
 }
 
 } // namespace
@@ -36,39 +78,40 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
     optind = 0; // 0 rather than 1 also resets glibc's state left by an earlier parse
     opterr = 0;
     for (;;) {
+        const int before = std::max(optind, 1); // getopt_long's first call makes 0 a 1
         const int option = getopt_long(argc, list.data(), ShortOptions, LongOptions, nullptr);
         if (option == -1) {
             break;
         }
-        const std::string given = list[optind - 1];
         switch (option) {
         case 'f':
             arguments.File = optarg;
-            break;
+            continue;
         case 'c':
             arguments.Output = OutputMode::Counts;
-            break;
+            continue;
         case HelpOption:
         case VersionOption:
             // As GNU programs do, the first of them answers at once, whatever follows.
             arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
             return arguments;
-        case ':':
-            arguments.Wanted = Request::BadUsage;
+        default:
+            break;
+        }
+        // A usage error, which took no value with it: ':' for a missing value, '?' otherwise.
+        arguments.Wanted = Request::BadUsage;
+        const std::string given(CurrentArgument(list.data(), before, optind));
+        if (option == ':') {
             arguments.Problem = Ansi::FromUtf8(
                 "l'option " + std::string(given.starts_with("--") ? "--file" : "-f") +
                 " demande un nom de fichier");
             return arguments;
-        default:
-            arguments.Wanted = Request::BadUsage;
-            // optopt names an unknown short option; for a long one the argument says more.
-            if (IsPrintableAscii(optopt) && optopt != 'f' && optopt != 'c') {
-                arguments.Problem = "option inconnue : -" + std::string(1, char(optopt));
-            } else {
-                arguments.Problem = Ansi::FromUtf8("option incorrecte : " + given);
-            }
-            return arguments;
         }
+        // A long option is shown whole, as its value or its abbreviation may be what is wrong.
+        const std::string unknown = given.starts_with("--") ? "" : UnknownShortOption(given);
+        arguments.Problem = Ansi::FromUtf8(unknown.empty() ? "option incorrecte : " + given
+                                                           : "option inconnue : -" + unknown);
+        return arguments;
     }
     for (int i = optind; i < argc; ++i) {
         arguments.Words.emplace_back(list[i]);

@@ -90,6 +90,38 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{
             "unknown_short_option", {"-x", "cirrhose"}, {2, "", BadUsage("option inconnue : -x")}},
         OptionCase{"h_is_no_option", {"-h"}, {2, "", BadUsage("option inconnue : -h")}},
+        // An unknown short option is named as typed, wherever it stands in its group, and a
+        // character of several bytes is one option.
+        OptionCase{"unknown_after_a_flag_in_a_group",
+                   {"-cx", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -x")}},
+        OptionCase{"unknown_before_a_flag_in_a_group",
+                   {"-xc", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -x")}},
+        OptionCase{
+            "accented_option", {"-é", "cirrhose"}, {2, "", BadUsage("option inconnue : -é")}},
+        OptionCase{"accented_option_after_a_flag_in_a_group",
+                   {"-cé", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -é")}},
+        OptionCase{"accented_option_before_a_flag_in_a_group",
+                   {"-éc", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -é")}},
+        OptionCase{
+            "three_byte_option", {"-€", "cirrhose"}, {2, "", BadUsage("option inconnue : -€")}},
+        OptionCase{"unknown_in_a_group_after_a_word",
+                   {"cirrhose", "-cé"},
+                   {2, "", BadUsage("option inconnue : -é")}},
+        OptionCase{"file_value_like_an_option_is_not_the_one_named",
+                   {"-f", "-x", "-yc", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -y")}},
+        // Bytes that are no UTF-8, as from a Latin-1 terminal, become '?' like words do.
+        OptionCase{"option_that_is_no_utf8",
+                   {"-\xe9", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -?")}},
+        // A control character is escaped, so the message stays one line.
+        OptionCase{"control_character_option",
+                   {"-\n", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -\\x0a")}},
         OptionCase{"unknown_long_option",
                    {"--bogus", "cirrhose"},
                    {2, "", BadUsage("option incorrecte : --bogus")}},
@@ -98,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, "", BadUsage("option incorrecte : --count=3")}},
         OptionCase{"file_without_value",
                    {"cirrhose", "-f"},
+                   {2, "", BadUsage("l'option -f demande un nom de fichier")}},
+        OptionCase{"grouped_file_without_value",
+                   {"cirrhose", "-cf"},
                    {2, "", BadUsage("l'option -f demande un nom de fichier")}},
         OptionCase{"long_file_without_value",
                    {"cirrhose", "--file"},

@@ -38,4 +38,4 @@ std::string MessageFor(int errnoValue) {
 
 } // namespace
 
-WriteError::WriteError(int errnoValue) : MorvaneError(MessageFor(errnoValue)), Errno_(errnoValue) {}
+WriteError::WriteError(int errnoValue) : MorvaneError(MessageFor(errnoValue)) {}

@@ -1,7 +1,7 @@
 #pragma once
 
-// A failed write of the command's output, such as a full disc. It carries the errno value and
-// a French message for the user. A reader that closed its pipe is not one: the output simply
+// A failed write of the command's output, such as a full disc, with a French message for the
+// user made from its errno value. A reader that closed its pipe is not one: the output simply
 // stops there.
 
 #include "MorvaneError.h"
@@ -9,9 +9,4 @@
 class WriteError : public MorvaneError {
 public:
     explicit WriteError(int errnoValue);
-
-    int Errno() const { return Errno_; }
-
-private:
-    int Errno_;
 };

@@ -100,4 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Errors, ReadFailureTest,
                              return info.param.Name;
                          });
 
+#ifdef __linux__
+// A real read fault rather than an injected one: /proc/self/mem is a regular file whose first
+// read, at address 0 where nothing is mapped, fails with EIO.
+TEST(RealReadFailure, EndsWithItsMessageAndStatusTwo) {
+    EXPECT_EQ(RunExecutable({"-f", "/proc/self/mem", "cirrhose"}),
+              (CommandResult{2, "", "morvane-find: Erreur E/S 30\n"}));
+}
+#endif
+
 } // namespace

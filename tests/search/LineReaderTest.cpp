@@ -202,3 +202,27 @@ TEST(LineReader, OpensAgainAfterClose) {
 }
 
 } // namespace
+
+namespace {
+
+#ifdef __linux__
+// A real read failure rather than an injected one: /proc/self/mem is a regular file whose first
+// read, at address 0 where nothing is mapped, fails with EIO.
+TEST(LineReader, RealReadFailureIsThrownWithItsCode) {
+    struct stat status {};
+    ASSERT_EQ(::stat("/proc/self/mem", &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode)); // otherwise Open() refuses it like a device
+    LineReader reader;
+    ASSERT_TRUE(reader.Open("/proc/self/mem"));
+    try {
+        reader.AtEnd();
+        FAIL() << "the first read of /proc/self/mem should have failed";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.Code(), 30);
+        EXPECT_STREQ(error.what(), "Erreur E/S 30");
+    }
+    reader.Close();
+}
+#endif
+
+} // namespace

@@ -84,6 +84,14 @@ void ColourList(ResultListView* list, const QColor& background, const QColor& te
     list->setFont(Styled(list->font(), true, false));
 }
 
+// Qt types the character of Alt and a letter into a text field. With Alt a key is a command
+// here, and one that nothing took (Alt+R while Find is hidden, Alt+X) must not change the text.
+bool TypesWithAlt(const QWidget& receiver, const QKeyEvent& key) {
+    return key.modifiers().testFlag(Qt::AltModifier) &&
+           receiver.testAttribute(Qt::WA_InputMethodEnabled) && !key.text().isEmpty() &&
+           key.text().front().isPrint();
+}
+
 } // namespace
 
 QFont WindowFont() {
@@ -342,7 +350,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget()) {
         return false;
     }
-    return PressButtonForKey(*static_cast<QKeyEvent*>(event));
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    return PressButtonForKey(key) || TypesWithAlt(*widget, key);
 }
 
 bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
@@ -383,7 +392,8 @@ bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
         }
         return false;
     case Qt::Key_R:
-        // Alt+R anywhere; R alone where no typed character is expected.
+        // Alt+R anywhere (the button's mnemonic takes it first, but not with Shift held); R
+        // alone where no typed character is expected.
         if ((alt || focus == this || focusedButton != nullptr) && BtnFind->isVisible()) {
             BtnFind->click();
             return true;

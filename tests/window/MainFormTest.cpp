@@ -128,6 +128,8 @@ private slots:
     void keysThatDoNotStartASearch_data();
     void keysThatDoNotStartASearch();
     void hiddenFindTakesNoKey();
+    void altKeysTypeNothing_data();
+    void altKeysTypeNothing();
     void stopPartWay_data();
     void stopPartWay();
     void emptyQueryShowsMessageOnly();
@@ -305,6 +307,9 @@ void MainFormTest::keysThatStartASearch_data() {
     QTest::newRow("enter_on_find") << u"BtnFind"_qs << int(Qt::Key_Return) << int(Qt::NoModifier);
     QTest::newRow("alt_r_in_query_box") << u"Edit1"_qs << int(Qt::Key_R) << int(Qt::AltModifier);
     QTest::newRow("alt_r_in_list") << u"ListViewCIM"_qs << int(Qt::Key_R) << int(Qt::AltModifier);
+    // The button's mnemonic wants Alt+R exactly; the window's own keys take it with Shift too.
+    QTest::newRow("alt_shift_r_in_query_box")
+        << u"Edit1"_qs << int(Qt::Key_R) << int(Qt::AltModifier | Qt::ShiftModifier);
     QTest::newRow("r_on_find") << u"BtnFind"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
     QTest::newRow("r_on_window") << u"MainForm"_qs << int(Qt::Key_R) << int(Qt::NoModifier);
     QTest::newRow("enter_on_window")
@@ -371,6 +376,70 @@ void MainFormTest::hiddenFindTakesNoKey() {
     QVERIFY(triedDuringSearch);
     QCOMPARE(window.Beeps->count(), 1);
     QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+}
+
+void MainFormTest::altKeysTypeNothing_data() {
+    QTest::addColumn<bool>("inCategoryEditor");
+    QTest::addColumn<bool>("duringSearch");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int alt = int(Qt::AltModifier);
+    QTest::newRow("alt_x_in_query_box") << false << false << int(Qt::Key_X) << alt;
+    QTest::newRow("alt_shift_x_in_query_box")
+        << false << false << int(Qt::Key_X) << int(Qt::AltModifier | Qt::ShiftModifier);
+    // Find is hidden, so its mnemonic does not take the key.
+    QTest::newRow("alt_r_in_query_box_during_search") << false << true << int(Qt::Key_R) << alt;
+    QTest::newRow("alt_x_in_query_box_during_search") << false << true << int(Qt::Key_X) << alt;
+    QTest::newRow("alt_x_in_category_editor") << true << false << int(Qt::Key_X) << alt;
+}
+
+void MainFormTest::altKeysTypeNothing() {
+    QFETCH(bool, inCategoryEditor);
+    QFETCH(bool, duringSearch);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    OpenWindow window(duringSearch ? LargeFile(20000) : SmallFile());
+    TMainForm& form = *window;
+    QStringList texts; // the field's text before and after the key
+    const auto pressKey = [&] {
+        QWidget* field = form.Edit1->lineEdit();
+        if (inCategoryEditor) {
+            ResultListView* list = form.ListViewCIM;
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(0, 2));
+            QTest::keyClick(list, Qt::Key_F2);
+            field = QApplication::focusWidget();
+        } else {
+            form.Edit1->setFocus();
+        }
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        QVERIFY(edit != nullptr);
+        texts << edit->text();
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        texts << edit->text();
+    };
+    if (duringSearch) {
+        Queued duringSearch([&] {
+            if (!form.IsSearching()) {
+                return false;
+            }
+            pressKey();
+            return true;
+        });
+        window.Search(u"foie"_qs);
+        QVERIFY(duringSearch.Done());
+        // Still the one search, which went on to the end.
+        QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+        QCOMPARE(window.Beeps->count(), 1);
+    } else {
+        form.Edit1->setEditText(u"foie"_qs);
+        pressKey();
+        QCOMPARE(window.Beeps->count(), 0);
+    }
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[1], texts[0]);
+    // The next Enter searches what was typed.
+    QCOMPARE(form.Edit1->currentText(), u"foie"_qs);
 }
 
 void MainFormTest::stopPartWay_data() {

@@ -1,6 +1,7 @@
 // Whole searches on reference files that are not what they should be, and on reads that fail,
 // come short or find the file changed under them: none may crash, hang or lose what was found.
 
+#include "HostileFiles.h"
 #include "IoError.h"
 #include "LineReader.h"
 #include "PlainRules.h"
@@ -12,16 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
+
+// Rows of the shared hostile kinds print as their names.
+void PrintTo(const UnopenableKind& row, std::ostream* stream) {
+    *stream << row.Name;
+}
 
 namespace {
 
@@ -48,20 +51,11 @@ SearchOutcome FindWithoutHanging(SearchRun& run, RecordingView& view, const std:
 
 // What cannot be read as a regular file counts as a missing file: no block count, the
 // message while busy, then idle with counts of 0 and the beep.
-struct UnopenableCase {
-    const char* Name;
-    std::function<void(const TempDirectory&)> Make; // makes CIM10.TXT in the directory
-};
-
-void PrintTo(const UnopenableCase& row, std::ostream* stream) {
-    *stream << row.Name;
-}
-
-class UnopenableFile : public testing::TestWithParam<UnopenableCase> {};
+class UnopenableFile : public testing::TestWithParam<UnopenableKind> {};
 
 TEST_P(UnopenableFile, ActsAsAMissingFile) {
     TempDirectory directory;
-    GetParam().Make(directory);
+    ASSERT_TRUE(MakeUnopenable(GetParam().Kind, directory));
     CurrentDirectory inside(directory.Path());
     EXPECT_EQ(MeasureBlockCount("CIM10.TXT"), 0);
     SearchRun run(ReferenceName::Default(), 0);
@@ -75,45 +69,8 @@ TEST_P(UnopenableFile, ActsAsAMissingFile) {
                            "SetProcedureStatus CDAM: 0 trouvés", "Beep"}));
 }
 
-const std::vector<UnopenableCase> UnopenableCases = {
-    {"directory",
-     [](const TempDirectory& d) { std::filesystem::create_directory(d.File("CIM10.TXT")); }},
-    {"fifo_without_writer",
-     [](const TempDirectory& d) { ASSERT_EQ(::mkfifo(d.File("CIM10.TXT").c_str(), 0600), 0); }},
-    {"dangling_link",
-     [](const TempDirectory& d) {
-         std::filesystem::create_symlink(d.File("gone.txt"), d.File("CIM10.TXT"));
-     }},
-    {"link_loop",
-     [](const TempDirectory& d) {
-         std::filesystem::create_symlink(d.File("other.txt"), d.File("CIM10.TXT"));
-         std::filesystem::create_symlink(d.File("CIM10.TXT"), d.File("other.txt"));
-     }},
-    {"link_to_a_directory",
-     [](const TempDirectory& d) {
-         std::filesystem::create_symlink(d.Path().parent_path(), d.File("CIM10.TXT"));
-     }},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, UnopenableFile, testing::ValuesIn(UnopenableCases),
+INSTANTIATE_TEST_SUITE_P(Cases, UnopenableFile, testing::ValuesIn(UnopenableKinds),
                          [](const auto& info) { return info.param.Name; });
-
-std::string ProgramBytes() {
-    std::ifstream program("/proc/self/exe", std::ios::binary);
-    std::string bytes(64 * 1024, '\0');
-    program.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(program.gcount()));
-    return bytes;
-}
-
-std::string Repeated(std::string_view piece, std::size_t totalSize) {
-    std::string bytes;
-    bytes.reserve(totalSize + piece.size());
-    while (bytes.size() < totalSize) {
-        bytes += piece;
-    }
-    return bytes;
-}
 
 // Files of odd content are read to their end as bytes, as the plain reading of the line rules
 // cuts them, and every matching line is found with its label whole.
@@ -171,7 +128,7 @@ TEST_P(OddContent, IsReadWholeAsThePlainRulesCutIt) {
 const std::string TenMegabytes(10 * 1024 * 1024, 'x');
 
 const std::vector<ContentCase> ContentCases = {
-    {"program", ProgramBytes, "a", -1},
+    {"program", [] { return ProgramBytes(64 * 1024); }, "a", -1},
     {"nul_bytes_only", [] { return std::string(1024 * 1024, '\0'); }, "a", 1},
     {"nul_bytes_inside_lines",
      [] { return "v\r\nh\r\n" + Repeated(std::string("C K\0\t\0a\0\r\n", 11), 100000); }, "a", -1},
@@ -338,24 +295,8 @@ TEST(ShortReads, OneByteAtATimeGivesTheSameSearch) {
     EXPECT_EQ(reader.Reads, static_cast<int>(bytes.size()) + 1); // the last one finds the end
 }
 
-constexpr int DataLines = 1000;
-constexpr std::size_t DataLineSize = 21; // "C K123\tcirrhose 123\r\n"
-
-std::string NumberedFile() {
-    std::string bytes = "v1\r\nh\r\n";
-    for (int number = 1; number <= DataLines; ++number) {
-        char line[DataLineSize + 1];
-        std::snprintf(line, sizeof line, "C K%03d\tcirrhose %03d\r\n", number % 1000,
-                      number % 1000);
-        bytes += line;
-    }
-    return bytes;
-}
-
-// Where the bytes of data line n end, its line end included.
-off_t DataLineEnd(int number) {
-    return static_cast<off_t>(7 + number * DataLineSize);
-}
+using NumberedFile::DataLineEnd;
+using NumberedFile::DataLines;
 
 // The file changed under a running search, while the reader holds no more than a small
 // buffer of it: a shorter file ends where it now ends; a removed or replaced one is still read
@@ -376,7 +317,8 @@ class ChangedDuringSearch : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedDuringSearch, EndsNormallyWithWhatWasRead) {
     TempDirectory directory;
-    const ReferenceName file = ReferenceName::AsGiven(directory.Write("CIM10.TXT", NumberedFile()));
+    const ReferenceName file =
+        ReferenceName::AsGiven(directory.Write("CIM10.TXT", NumberedFile::Bytes()));
     LineReader reader(64);
     SearchRun run(file, 1, reader);
     RecordingView view;
@@ -398,11 +340,6 @@ TEST_P(ChangedDuringSearch, EndsNormallyWithWhatWasRead) {
 
     view.OnPump = nullptr;
     EXPECT_EQ(run.Find(view), GetParam().Next);
-}
-
-void ReplaceWith(const TempDirectory& directory, std::string_view bytes) {
-    directory.Write("new.txt", bytes);
-    std::filesystem::rename(directory.File("new.txt"), directory.File("CIM10.TXT"));
 }
 
 const std::vector<ChangeCase> ChangeCases = {

@@ -3,6 +3,7 @@
 // grown, removed or replaced while a search reads it. Whatever happens, the window ends idle,
 // with the file closed, its lists and counts showing what was read, and ready for a new search.
 
+#include "HostileFiles.h"
 #include "IoError.h"
 #include "LineReader.h"
 #include "PlainRules.h"
@@ -260,24 +261,8 @@ void WindowFaultTest::oneByteAtATime() {
 
 namespace {
 
-constexpr int DataLines = 1000;
-constexpr off_t DataLineSize = 21; // "C K123\tcirrhose 123\r\n"
-
-std::string NumberedFile() {
-    std::string bytes = "v1\r\nh\r\n";
-    for (int number = 1; number <= DataLines; ++number) {
-        char line[DataLineSize + 1];
-        std::snprintf(line, sizeof line, "C K%03d\tcirrhose %03d\r\n", number % 1000,
-                      number % 1000);
-        bytes += line;
-    }
-    return bytes;
-}
-
-// Where the bytes of data line n end, its line end included.
-off_t DataLineEnd(int number) {
-    return 7 + number * DataLineSize;
-}
+using NumberedFile::DataLineEnd;
+using NumberedFile::DataLines;
 
 enum class Change { TruncatedAtLineEnd, TruncatedInsideLine, Grown, Removed, Replaced };
 
@@ -305,8 +290,7 @@ void Apply(Change change, const TempDirectory& directory) {
         std::filesystem::remove(path);
         break;
     case Change::Replaced:
-        directory.Write("new.txt", "v2\r\nh\r\nC X\tautre cirrhose\r\n");
-        std::filesystem::rename(directory.File("new.txt"), path);
+        ReplaceWith(directory, "v2\r\nh\r\nC X\tautre cirrhose\r\n");
         break;
     }
 }
@@ -348,7 +332,7 @@ void WindowFaultTest::fileChangedDuringSearch() {
     QFETCH(int, nextDiagnoses);
     QFETCH(QString, nextVersion);
     TempDirectory directory;
-    const std::string path = directory.Write("CIM10.TXT", NumberedFile());
+    const std::string path = directory.Write("CIM10.TXT", NumberedFile::Bytes());
     // A small buffer, so that the change lands on bytes the reader has not taken yet.
     LineReader reader(64);
     TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader);

@@ -2,6 +2,7 @@
 // searched through the real window: none may hang it or crash it, and what it shows is what
 // the plain line rules make of the bytes, as plain one-line text of at most 4,096 characters.
 
+#include "HostileFiles.h"
 #include "PlainRules.h"
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
@@ -17,36 +18,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
-
-enum class Unopenable { Directory, Fifo, DanglingLink, LinkLoop, LinkToDirectory };
-
-void Make(Unopenable kind, const TempDirectory& directory) {
-    const std::string name = directory.File("CIM10.TXT");
-    switch (kind) {
-    case Unopenable::Directory:
-        std::filesystem::create_directory(name);
-        break;
-    case Unopenable::Fifo:
-        QCOMPARE(::mkfifo(name.c_str(), 0600), 0);
-        break;
-    case Unopenable::DanglingLink:
-        std::filesystem::create_symlink(directory.File("gone.txt"), name);
-        break;
-    case Unopenable::LinkLoop:
-        std::filesystem::create_symlink(directory.File("other.txt"), name);
-        std::filesystem::create_symlink(name, directory.File("other.txt"));
-        break;
-    case Unopenable::LinkToDirectory:
-        std::filesystem::create_symlink(directory.Path().parent_path(), name);
-        break;
-    }
-}
 
 // The window's thread cannot wait on itself: should a search hang in open() on a FIFO, this
 // opens the FIFO for writing from another thread, which lets the search go on and the test
@@ -82,14 +57,6 @@ private:
     std::thread Watch_;
 };
 
-std::string ProgramBytes() {
-    std::ifstream program("/proc/self/exe", std::ios::binary);
-    std::string bytes(256 * 1024, '\0');
-    program.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(program.gcount()));
-    return bytes;
-}
-
 // Noise compresses badly, so the picture's bytes are as varied as a real photograph's.
 std::string ImageBytes() {
     QImage image(128, 128, QImage::Format_RGB32);
@@ -114,15 +81,6 @@ std::string NoiseWithoutCtrlZ() {
         do {
             byte = static_cast<char>(noise.bounded(256));
         } while (byte == '\x1A');
-    }
-    return bytes;
-}
-
-std::string Repeated(std::string_view piece, std::size_t totalSize) {
-    std::string bytes;
-    bytes.reserve(totalSize + piece.size());
-    while (bytes.size() < totalSize) {
-        bytes += piece;
     }
     return bytes;
 }
@@ -166,11 +124,9 @@ private slots:
 
 void WindowHostileFileTest::unopenableActsAsMissing_data() {
     QTest::addColumn<int>("kind");
-    QTest::newRow("directory") << int(Unopenable::Directory);
-    QTest::newRow("fifo_without_writer") << int(Unopenable::Fifo);
-    QTest::newRow("dangling_link") << int(Unopenable::DanglingLink);
-    QTest::newRow("link_loop") << int(Unopenable::LinkLoop);
-    QTest::newRow("link_to_a_directory") << int(Unopenable::LinkToDirectory);
+    for (const UnopenableKind& row : UnopenableKinds) {
+        QTest::newRow(row.Name) << int(row.Kind);
+    }
 }
 
 // What is not a regular file is a missing file, at once: no block count, the message while the
@@ -178,7 +134,7 @@ void WindowHostileFileTest::unopenableActsAsMissing_data() {
 void WindowHostileFileTest::unopenableActsAsMissing() {
     QFETCH(int, kind);
     TempDirectory directory;
-    Make(Unopenable(kind), directory);
+    QVERIFY(MakeUnopenable(Unopenable(kind), directory));
     CurrentDirectory inside(directory.Path());
     QCOMPARE(MeasureBlockCount(ReferenceName::DefaultName), 0);
     TestWindow window(ReferenceName::Default(), 0);
@@ -208,7 +164,8 @@ void WindowHostileFileTest::oddContentShownAsItIs_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("lines"); // as read; -1 where only the plain rules can tell
-    QTest::newRow("program") << QByteArray::fromStdString(ProgramBytes()) << u"a"_qs << -1;
+    QTest::newRow("program") << QByteArray::fromStdString(ProgramBytes(256 * 1024)) << u"a"_qs
+                             << -1;
     QTest::newRow("png_image") << QByteArray::fromStdString(ImageBytes()) << u"a"_qs << -1;
     QTest::newRow("noise_without_ctrl_z")
         << QByteArray::fromStdString(NoiseWithoutCtrlZ()) << u"a"_qs << -1;

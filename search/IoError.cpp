@@ -46,7 +46,8 @@ std::string SystemText(int errnoValue) {
 #else
 // The locale in which the C library names errors: French in UTF-8 where one is installed, even
 // if only a Latin-1 one is, otherwise the C library's own texts. The user's locale is not used,
-// as the program's other messages are French whatever it is.
+// as the program's other messages are French whatever it is; LANGUAGE, where set, still chooses
+// the language of these texts, as in every program.
 locale_t MessageLocale() {
     static const locale_t locale = [] {
         if (const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", nullptr)) {
@@ -57,8 +58,9 @@ locale_t MessageLocale() {
             if (const locale_t french = newlocale(LC_MESSAGES_MASK, "fr_FR", utf8)) {
                 return french;
             }
-            return utf8;
+            freelocale(utf8);
         }
+        // Only the plain C locale keeps to its own texts whatever LANGUAGE says.
         return newlocale(LC_ALL_MASK, "C", nullptr);
     }();
     return locale;

@@ -1,5 +1,6 @@
 #include "IoError.h"
 #include "Ansi.h"
+#include "EnvironmentVariable.h"
 #include "MorvaneError.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <locale.h>
 #include <new>
+#include <optional>
 #include <set>
 
 namespace {
@@ -111,6 +113,20 @@ const SystemTextCase SystemTextCases[] = {
      "Software caused connection abort (errno 103)"},
     {ENOLINK, "Le lien a été endommagé (errno 67)", "Link has been severed (errno 67)"},
 };
+
+// LANGUAGE chooses the language of the C library's texts, which it keeps once found for the
+// whole process, so it is unset before the first test.
+class WithoutLanguageVariable : public testing::Environment {
+public:
+    void SetUp() override { Language_.emplace("LANGUAGE", nullptr); }
+    void TearDown() override { Language_.reset(); }
+
+private:
+    std::optional<EnvironmentVariable> Language_;
+};
+
+const testing::Environment* const LanguageUnset =
+    testing::AddGlobalTestEnvironment(new WithoutLanguageVariable);
 
 // Whether the C library can name errors in French on this machine.
 bool FrenchMessagesInstalled() {

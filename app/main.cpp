@@ -3,6 +3,7 @@
 // event loop until the user closes it.
 
 #include "Main.h"
+#include "LineReader.h"
 #include "Pictures.h"
 #include "ProgramInfo.h"
 #include "ProgramTitle.h"
@@ -48,7 +49,8 @@ int main(int argc, char* argv[]) {
     }
 
     const std::int32_t blockCount = MeasureBlockCount(ReferenceName::Default().Resolve());
-    SearchRun run(ReferenceName::Default(), blockCount);
+    LineReader reader;
+    SearchRun run(ReferenceName::Default(), blockCount, reader);
 
     QApplication application(argc, argv);
     // The desktop groups the window under its menu entry by these two names.

@@ -6,6 +6,7 @@
 //   window_bench [FILE]    (default: the bundled sample, data/CIM10.TXT of the source tree;
 //                           give a full-size reference file for figures worth comparing)
 
+#include "LineReader.h"
 #include "Main.h"
 #include "ResultModel.h"
 #include "SearchRun.h"
@@ -35,26 +36,20 @@ public:
 
     std::string QueryText() override { return Query_; }
     bool HistoryContains(std::string_view) override { return true; }
-    void AppendHistory(std::string_view) override {}
     void ShowMessage(std::string_view) override {}
-    void SetProgressRange(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t) override {}
     void ClearDiagnosisList() override { Counts_[0] = 0; }
     void ClearProcedureList() override { Counts_[1] = 0; }
-    void AddEntry(ResultList list, const CodeEntry& entry) override {
+    bool AddEntry(ResultList list, const CodeEntry& entry) override {
         ++Counts_[list == ResultList::Procedures];
         TextBytes += entry.Category.size() + entry.Code.size() + entry.Label.size();
+        return true;
     }
-    std::int64_t EntryCount(ResultList list) override {
-        return Counts_[list == ResultList::Procedures];
-    }
-    void SetVersionText(std::string_view) override {}
     void SetDiagnosisStatus(std::string_view) override {}
     void SetProcedureStatus(std::string_view) override {}
-    void ShowBusy() override {}
-    void ShowIdle() override {}
-    void PumpEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-    void Beep() override {}
+    bool PumpEvents() override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return true;
+    }
 
     std::int64_t Rows() const { return Counts_[0] + Counts_[1]; }
     std::size_t TextBytes = 0;
@@ -81,7 +76,8 @@ double ResidentMegabytes() {
 }
 
 double TimeFloor(const std::string& file, const std::string& query, FloorView* last = nullptr) {
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file));
+    LineReader reader;
+    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
     FloorView view(query);
     const auto start = Clock::now();
     run.Find(view);
@@ -133,7 +129,8 @@ struct Row {
 };
 
 Row Measure(const std::string& label, const std::string& file, const std::string& query, int runs) {
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file));
+    LineReader reader;
+    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
     TMainForm form(run, QStringLiteral("Morvane"));
     form.show();
     QCoreApplication::processEvents();
@@ -158,7 +155,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
 
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file));
+    LineReader reader;
+    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
     TMainForm form(run, QStringLiteral("Morvane"));
     form.show();
     QCoreApplication::processEvents();

@@ -84,19 +84,17 @@ const char* PlainAsciiEnd(const char* begin, const char* end) {
 } // namespace
 
 ConsoleView::ConsoleView(std::string query, OutputMode mode, OutputBuffer& output,
-                         int errorDescriptor, SearchRun& run)
-    : Query_(std::move(query)), Mode_(mode), Output_(output), ErrorDescriptor_(errorDescriptor),
-      Run_(run) {}
+                         int errorDescriptor)
+    : Query_(std::move(query)), Mode_(mode), Output_(output), ErrorDescriptor_(errorDescriptor) {}
 
 void ConsoleView::WriteMessage(int descriptor, std::string_view text) {
     // Nothing sensible is left to do when the error stream itself fails.
     OutputBuffer::WriteAll(descriptor, ProgramPrefix + Ansi::ToUtf8(text) + '\n');
 }
 
-void ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
-    ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
-    if (Mode_ == OutputMode::Counts || Output_.Closed()) {
-        return;
+bool ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
+    if (Mode_ == OutputMode::Counts) {
+        return true;
     }
     Output_.Append(list == ResultList::Procedures ? std::string_view("CDAM\t")
                                                   : std::string_view("CIM\t"));
@@ -106,9 +104,7 @@ void ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
     Output_.Append('\t');
     AppendField(entry.Label);
     Output_.Append('\n');
-    if (Output_.Closed()) {
-        Run_.Stop(); // the loop tests this before the next line, as after the STOP button
-    }
+    return !Output_.Closed();
 }
 
 void ConsoleView::AppendField(std::string_view field) {

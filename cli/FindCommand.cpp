@@ -3,13 +3,12 @@
 #include "Ansi.h"
 #include "ConsoleView.h"
 #include "FindArguments.h"
+#include "LineReader.h"
 #include "MorvaneError.h"
 #include "OutputBuffer.h"
 #include "ProgramInfo.h"
 #include "ReferenceName.h"
 #include "SearchRun.h"
-
-#include <optional>
 
 namespace {
 
@@ -37,15 +36,11 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         const ReferenceName name =
             arguments.File ? ReferenceName::AsGiven(*arguments.File) : ReferenceName::Default();
         const std::int32_t blockCount = MeasureBlockCount(name.Resolve());
-        std::optional<SearchRun> run;
-        if (source != nullptr) {
-            run.emplace(name, blockCount, *source);
-        } else {
-            run.emplace(name, blockCount);
-        }
-        ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error, *run);
+        LineReader reader;
+        SearchRun run(name, blockCount, source != nullptr ? *source : reader);
+        ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error);
 
-        const SearchOutcome outcome = run->Find(view);
+        const SearchOutcome outcome = run.Find(view);
         if (outcome == SearchOutcome::EmptyQuery || outcome == SearchOutcome::FileNotOpened) {
             return FindTrouble; // the view has shown the message
         }
@@ -57,7 +52,9 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         }
         output.Flush();
         // A reader that closed the pipe early has seen what it wanted, as with grep -m.
-        return view.FoundAny() ? FoundSomething : FoundNothing;
+        const bool found =
+            run.EntryCount(ResultList::Diagnoses) + run.EntryCount(ResultList::Procedures) > 0;
+        return found ? FoundSomething : FoundNothing;
     } catch (const std::exception& error) {
         output.FlushQuietly(); // what was found before the error still reaches the reader
         ConsoleView::WriteMessage(streams.Error, ErrorMessage(error));

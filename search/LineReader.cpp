@@ -1,14 +1,11 @@
 #include "LineReader.h"
 
 #include "IoError.h"
-#include "PosixFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace {
 constexpr char CarriageReturn = '\r';
@@ -16,7 +13,10 @@ constexpr char LineFeed = '\n';
 constexpr char CtrlZ = '\x1A';
 } // namespace
 
-LineReader::LineReader(std::size_t bufferSize) : Buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+LineReader::LineReader(std::size_t bufferSize) : LineReader(OwnFile_, bufferSize) {}
+
+LineReader::LineReader(ByteSource& bytes, std::size_t bufferSize)
+    : Bytes_(bytes), Buffer_(bufferSize == 0 ? 1 : bufferSize) {}
 
 LineReader::~LineReader() {
     Close();
@@ -24,42 +24,30 @@ LineReader::~LineReader() {
 
 bool LineReader::Open(const std::string& name) {
     Close();
-    Descriptor_ = PosixFile::OpenRegularForReading(name);
+    IsOpen_ = Bytes_.Open(name);
     Begin_ = End_ = 0;
     Exhausted_ = false;
     PendingLineFeed_ = false;
     LongLineSize_ = 0;
-    return Descriptor_ >= 0;
+    return IsOpen_;
 }
 
 void LineReader::Close() {
-    if (Descriptor_ >= 0) {
-        ::close(Descriptor_);
-        Descriptor_ = -1;
+    if (IsOpen_) {
+        Bytes_.Close();
+        IsOpen_ = false;
     }
     LongLine_.reset(); // a huge line is not kept after its file
     LongLineSize_ = LongLineCapacity_ = 0;
 }
 
-std::size_t LineReader::ReadSome(char* into, std::size_t size) {
-    for (;;) {
-        const ssize_t count = ::read(Descriptor_, into, size);
-        if (count >= 0) {
-            return static_cast<std::size_t>(count);
-        }
-        if (errno != EINTR) {
-            throw IoError::FromErrno(errno);
-        }
-    }
-}
-
 void LineReader::Fill() {
     Begin_ = End_ = 0;
-    if (Exhausted_ || Descriptor_ < 0) {
+    if (Exhausted_ || !IsOpen_) {
         Exhausted_ = true;
         return;
     }
-    const std::size_t count = ReadSome(Buffer_.data(), Buffer_.size());
+    const std::size_t count = Bytes_.Read(Buffer_.data(), Buffer_.size());
     if (count == 0) {
         Exhausted_ = true;
         return;

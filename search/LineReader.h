@@ -3,8 +3,11 @@
 // Cuts the reference file into lines: CR or CR LF end a line, a lone LF is an ordinary
 // character, Ctrl-Z ends the file, the last line needs no line end. It reads through one small
 // buffer and holds at most that buffer and one line, however large the file; lines have no
-// length limit. It knows nothing of what the lines mean.
+// length limit. Its bytes come from a ByteSource, the file by default. It knows nothing of
+// what the lines mean.
 
+#include "ByteSource.h"
+#include "FileSource.h"
 #include "LineSource.h"
 
 #include <cstddef>
@@ -17,31 +20,30 @@ class LineReader : public LineSource {
 public:
     static constexpr std::size_t DefaultBufferSize = 64 * 1024;
 
+    // Reads files.
     explicit LineReader(std::size_t bufferSize = DefaultBufferSize);
+    // Reads from the given source, which must outlive the reader.
+    explicit LineReader(ByteSource& bytes, std::size_t bufferSize = DefaultBufferSize);
     ~LineReader() override;
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Opens read-only. Windows would also let others read but not write; POSIX has no
-    // mandatory sharing, so others may still write the file while it is read. Anything that
-    // is not a regular file once links are followed fails to open, FIFOs without blocking.
+    // Opens through the source: for a file, read-only, and only a regular file once links
+    // are followed (FIFOs fail without blocking).
     bool Open(const std::string& name) override;
     bool AtEnd() override;
     std::string_view ReadLine() override;
     std::string_view Lookahead() override;
     void Close() override;
 
-protected:
-    // Reads up to size bytes from the open file; 0 means its end. Throws IoError on failure.
-    // A seam for tests: they fail a given read or hand out one byte at a time.
-    virtual std::size_t ReadSome(char* into, std::size_t size);
-
 private:
     // Refills the empty buffer; afterwards it is still empty only at the end of the file.
     void Fill();
     void SkipPendingLineFeed();
 
-    int Descriptor_ = -1;
+    FileSource OwnFile_;
+    ByteSource& Bytes_;
+    bool IsOpen_ = false;
     std::vector<char> Buffer_;
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;

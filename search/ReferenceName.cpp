@@ -1,6 +1,6 @@
 #include "ReferenceName.h"
 
-#include "PosixFile.h"
+#include "FileSource.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -112,7 +112,7 @@ std::vector<std::string> ReferenceName::DataFolders() {
 }
 
 std::int32_t MeasureBlockCount(const std::string& name) {
-    const std::int64_t size = PosixFile::RegularFileSize(name);
+    const std::int64_t size = FileSource::RegularFileSize(name);
     if (size < 0) {
         return 0;
     }

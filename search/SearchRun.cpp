@@ -14,11 +14,8 @@ std::int32_t ClampTo32Bits(std::int64_t value) {
 
 } // namespace
 
-SearchRun::SearchRun(ReferenceName file, std::int32_t blockCount)
-    : BlockCount(blockCount), File_(std::move(file)), Source_(OwnReader_) {}
-
-SearchRun::SearchRun(ReferenceName file, std::int32_t blockCount, LineSource& source)
-    : BlockCount(blockCount), File_(std::move(file)), OwnReader_(1), Source_(source) {}
+SearchRun::SearchRun(ReferenceName file, std::int32_t blockCount, LineSource& lines)
+    : File_(std::move(file)), Lines_(lines), BlockCount_(blockCount) {}
 
 SearchOutcome SearchRun::Find(SearchView& view) {
     const NormalisedQuery query = Normalise(view.QueryText());
@@ -29,17 +26,28 @@ SearchOutcome SearchRun::Find(SearchView& view) {
     if (!view.HistoryContains(query.Trimmed)) {
         view.AppendHistory(query.Trimmed);
     }
-    SplitWords(query.UpperCase, WordList);
-    view.SetProgressRange(BlockCount);
+    SplitWords(query.UpperCase, WordList_);
+    view.SetProgressRange(BlockCount_);
     view.SetProgressPosition(0);
     view.ClearDiagnosisList();
     view.ClearProcedureList();
-    LineCount = 0;
+    LineCount_ = DiagnosisCount_ = ProcedureCount_ = 0;
     view.ShowBusy();
-    const SearchOutcome outcome = Scan(view);
+    SearchOutcome outcome;
+    try {
+        outcome = Scan(view);
+    } catch (...) {
+        // Leave the screen idle and showing what was found, so that a new search can start.
+        Lines_.Close();
+        view.ShowIdle();
+        ShowCounts(view);
+        throw;
+    }
     view.ShowIdle();
-    if (BlockCount == 0) {
-        BlockCount = ClampTo32Bits(LineCount);
+    // Only a whole file's line count stands in for a size that could not be measured: a
+    // stopped search would leave a shorter range for the rest of the session.
+    if (BlockCount_ == 0 && outcome == SearchOutcome::Searched) {
+        BlockCount_ = ClampTo32Bits(LineCount_);
     }
     ShowCounts(view);
     view.Beep();
@@ -47,54 +55,52 @@ SearchOutcome SearchRun::Find(SearchView& view) {
 }
 
 SearchOutcome SearchRun::Scan(SearchView& view) {
-    if (!Source_.Open(File_.Resolve())) {
+    if (!Lines_.Open(File_.Resolve())) {
         view.ShowMessage(FileNotFoundMessage());
         return SearchOutcome::FileNotOpened;
     }
     view.SetProcedureStatus(SearchingText());
     view.SetDiagnosisStatus(SearchingText());
-    KeepScanning = true;
-    const WordMatcher matcher(WordList);
-    try {
-        ScanLines(view, matcher);
-    } catch (...) {
-        // Leave the screen idle and showing what was found, so that a new search can start.
-        Source_.Close();
-        view.ShowIdle();
-        ShowCounts(view);
-        throw;
-    }
-    Source_.Close();
-    return KeepScanning ? SearchOutcome::Searched : SearchOutcome::Stopped;
+    KeepScanning_ = true;
+    const WordMatcher matcher(WordList_);
+    ScanLines(view, matcher);
+    Lines_.Close();
+    return KeepScanning_ ? SearchOutcome::Searched : SearchOutcome::Stopped;
 }
 
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
     // Lines just ahead that the look-ahead proved cannot match: they are read, counted and
     // pumped like every other line, only not tested.
     std::int64_t linesWithoutMatch = 0;
-    while (!Source_.AtEnd() && KeepScanning) {
-        if (linesWithoutMatch == 0 && LineCount >= 2) {
-            linesWithoutMatch = matcher.LinesWithoutMatch(Source_.Lookahead());
+    // The flag first: asking whether the file is at its end may read, and a stopped search
+    // never reads again.
+    while (KeepScanning_ && !Lines_.AtEnd()) {
+        if (linesWithoutMatch == 0 && LineCount_ >= 2) {
+            linesWithoutMatch = matcher.LinesWithoutMatch(Lines_.Lookahead());
         }
-        const std::string_view line = Source_.ReadLine();
-        ++LineCount;
-        if (LineCount == 1) {
+        const std::string_view line = Lines_.ReadLine();
+        ++LineCount_;
+        if (LineCount_ == 1) {
             view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
         }
-        view.SetProgressPosition(ClampTo32Bits(LineCount));
+        view.SetProgressPosition(ClampTo32Bits(LineCount_));
         if (linesWithoutMatch > 0) {
             --linesWithoutMatch;
-        } else if (LineCount > 2 && matcher.Matches(line)) {
+        } else if (LineCount_ > 2 && matcher.Matches(line)) {
             BuildEntry(line, Entry_);
-            view.AddEntry(TargetList(Entry_), Entry_);
+            const ResultList list = TargetList(Entry_);
+            ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
+            KeepScanning_ = view.AddEntry(list, Entry_);
         }
-        view.PumpEvents();
+        if (!view.PumpEvents()) {
+            KeepScanning_ = false;
+        }
     }
 }
 
 void SearchRun::ShowCounts(SearchView& view) {
-    view.SetDiagnosisStatus(DiagnosisCountText(view.EntryCount(ResultList::Diagnoses)));
-    view.SetProcedureStatus(ProcedureCountText(view.EntryCount(ResultList::Procedures)));
+    view.SetDiagnosisStatus(DiagnosisCountText(DiagnosisCount_));
+    view.SetProcedureStatus(ProcedureCountText(ProcedureCount_));
 }
 
 std::string DiagnosisCountText(std::int64_t count) {

@@ -6,7 +6,6 @@
 // SearchView: the window, the command line, or a test's recording fake. Nothing in this layer
 // knows which one it talks to, and nothing here depends on anything but the standard library.
 
-#include "LineReader.h"
 #include "LineSource.h"
 #include "Query.h"
 #include "ReferenceName.h"
@@ -24,24 +23,26 @@ enum class SearchOutcome {
 };
 
 // Holds the state that lives from the program's start to its end and runs one search at a time
-// on the thread that calls Find(). Stop() is meant to be called from inside the view's
-// PumpEvents(), on the same thread.
+// on the thread that calls Find(). It counts what it finds itself; the front only shows it.
 class SearchRun {
 public:
-    // Reads the file with a LineReader of its own.
-    SearchRun(ReferenceName file, std::int32_t blockCount);
-    // Reads through the given source, which must outlive the run: the seam for fault injection.
-    SearchRun(ReferenceName file, std::int32_t blockCount, LineSource& source);
+    // Reads through the given source (a LineReader over the file, in the program), which must
+    // outlive the run.
+    SearchRun(ReferenceName file, std::int32_t blockCount, LineSource& lines);
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
 
     SearchOutcome Find(SearchView& view);
-    void Stop() { KeepScanning = false; }
 
-    std::int32_t BlockCount;
-    std::int64_t LineCount = 0;
-    bool KeepScanning = false;
-    std::vector<std::string> WordList;
+    // The progress range: the file's size in 128-byte blocks measured at start, or, when that
+    // was 0, the line count of the first search that read the whole file.
+    std::int32_t BlockCount() const { return BlockCount_; }
+    // Lines read by the current or last search, the first two included.
+    std::int64_t LineCount() const { return LineCount_; }
+    std::int64_t EntryCount(ResultList list) const {
+        return list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_;
+    }
+    const std::vector<std::string>& WordList() const { return WordList_; }
 
 private:
     SearchOutcome Scan(SearchView& view);
@@ -49,9 +50,14 @@ private:
     void ShowCounts(SearchView& view);
 
     ReferenceName File_;
+    LineSource& Lines_;
+    std::int32_t BlockCount_;
+    std::int64_t LineCount_ = 0;
+    std::int64_t DiagnosisCount_ = 0;
+    std::int64_t ProcedureCount_ = 0;
+    bool KeepScanning_ = false;
+    std::vector<std::string> WordList_;
     CodeEntry Entry_; // reused for every match
-    LineReader OwnReader_;
-    LineSource& Source_;
 };
 
 // The status texts of a finished search, "CIM: 12 trouvés" and "CDAM: 3 trouvés".

@@ -1,7 +1,9 @@
 #pragma once
 
-// What a search needs from the screen it runs on: the window and the command line each carry
-// these operations out. All texts are Windows-1252 bytes.
+// What a search needs from the front it runs on: the window, the command line, or a test's
+// recording fake. A front must give the query, show messages and take the entries; everything
+// else is the screen's and does nothing unless the front has a screen. All texts are
+// Windows-1252 bytes.
 //
 // Call order of one Find(), on the path that reads the file:
 //   QueryText, HistoryContains [, AppendHistory], SetProgressRange, SetProgressPosition(0),
@@ -11,11 +13,13 @@
 //   then ShowIdle, SetDiagnosisStatus(count), SetProcedureStatus(count), Beep.
 // An empty query ends after QueryText with ShowMessage. A file that will not open gets
 // ShowMessage while busy, then the same closing calls with counts of 0.
-// Stop clears a flag that the loop tests before the next line: the line being handled still
-// gets its PumpEvents, then the closing calls follow as above.
-// On an error while reading (or any exception inside the scan) the file is closed, then come
-// ShowIdle, SetDiagnosisStatus(count) and SetProcedureStatus(count) with what was found so far,
-// no Beep, and the exception leaves Find().
+// A false answer from AddEntry or PumpEvents stops the search, as STOP does: the line being
+// handled still gets its PumpEvents (after AddEntry), nothing more is read, and the closing
+// calls follow as above.
+// Any exception after ShowBusy (a read error, memory running out, a failing front) closes the
+// file, then come ShowIdle, SetDiagnosisStatus(count) and SetProcedureStatus(count) with what
+// was found so far, no Beep, and the exception leaves Find(): every way out leaves the front
+// idle.
 
 #include "CodeEntry.h"
 
@@ -27,31 +31,31 @@ class SearchView {
 public:
     virtual ~SearchView() = default;
 
+    // What every front carries out.
     virtual std::string QueryText() = 0;
-    // Compares whole entries, ignoring letter case.
-    virtual bool HistoryContains(std::string_view text) = 0;
-    virtual void AppendHistory(std::string_view text) = 0;
-    // Returns once the user has closed the message.
+    // Returns once the user has seen the message (a box closed, a line written).
     virtual void ShowMessage(std::string_view text) = 0;
-
-    virtual void SetProgressRange(std::int32_t maximum) = 0;
-    virtual void SetProgressPosition(std::int32_t position) = 0;
-
-    virtual void ClearDiagnosisList() = 0;
-    virtual void ClearProcedureList() = 0;
-    // The entry is only lent for the call: keep a copy to hold on to it.
-    virtual void AddEntry(ResultList list, const CodeEntry& entry) = 0;
-    virtual std::int64_t EntryCount(ResultList list) = 0;
-
-    virtual void SetVersionText(std::string_view text) = 0;
+    // The entry is only lent for the call: keep a copy to hold on to it. False stops the
+    // search (a reader that closed its end of the output).
+    virtual bool AddEntry(ResultList list, const CodeEntry& entry) = 0;
     virtual void SetDiagnosisStatus(std::string_view text) = 0;
     virtual void SetProcedureStatus(std::string_view text) = 0;
 
-    // Busy: show and start the animation, hide Find, show STOP. Idle: the reverse, in the
-    // reverse order.
-    virtual void ShowBusy() = 0;
-    virtual void ShowIdle() = 0;
-    // Handles every waiting event, Stop among them, and returns when none is left.
-    virtual void PumpEvents() = 0;
-    virtual void Beep() = 0;
+    // The screen's part. A front without a history keeps none: every query is new to it.
+    // HistoryContains compares whole entries, ignoring letter case.
+    virtual bool HistoryContains(std::string_view) { return false; }
+    virtual void AppendHistory(std::string_view) {}
+    virtual void SetProgressRange(std::int32_t) {}
+    virtual void SetProgressPosition(std::int32_t) {}
+    virtual void ClearDiagnosisList() {}
+    virtual void ClearProcedureList() {}
+    virtual void SetVersionText(std::string_view) {}
+    // Busy: show and start the animation, hide Find, show STOP. Idle: stop and hide the
+    // animation, hide STOP, show Find.
+    virtual void ShowBusy() {}
+    virtual void ShowIdle() {}
+    // Handles every waiting event and returns when none is left: false when one of them asked
+    // the search to stop (STOP, Escape).
+    virtual bool PumpEvents() { return true; }
+    virtual void Beep() {}
 };

@@ -182,7 +182,7 @@ void TMainForm::BuildComponents() {
     FindCartoon->setObjectName(QStringLiteral("FindCartoon"));
     FindCartoon->setGeometry(616, 8, 48, 45);
 
-    Edit1 = new QComboBox(this);
+    Edit1 = new QueryBox(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAccessibleName(QStringLiteral("Mots à rechercher"));
     Edit1->setGeometry(104, 8, 409, 21);
@@ -283,7 +283,7 @@ void TMainForm::BtnFindClick() {
 }
 
 void TMainForm::BtnSTOPClick() {
-    Run_.Stop();
+    StopRequested_ = true;
 }
 
 void TMainForm::ListViewCIMClick() {
@@ -417,12 +417,7 @@ std::string TMainForm::QueryText() {
 }
 
 bool TMainForm::HistoryContains(std::string_view text) {
-    for (int i = 0; i < Edit1->count(); ++i) {
-        if (Ansi::EqualIgnoringCase(Text::ToAnsi(Edit1->itemText(i)), text)) {
-            return true;
-        }
-    }
-    return false;
+    return Edit1->HistoryIndex(text) >= 0;
 }
 
 void TMainForm::AppendHistory(std::string_view text) {
@@ -471,12 +466,9 @@ void TMainForm::ClearProcedureList() {
     ProcedureModel_->Clear();
 }
 
-void TMainForm::AddEntry(ResultList list, const CodeEntry& entry) {
+bool TMainForm::AddEntry(ResultList list, const CodeEntry& entry) {
     (list == ResultList::Procedures ? ProcedureModel_ : DiagnosisModel_)->Append(entry);
-}
-
-std::int64_t TMainForm::EntryCount(ResultList list) {
-    return (list == ResultList::Procedures ? ProcedureModel_ : DiagnosisModel_)->EntryCount();
+    return true;
 }
 
 void TMainForm::SetVersionText(std::string_view text) {
@@ -492,6 +484,7 @@ void TMainForm::SetProcedureStatus(std::string_view text) {
 }
 
 void TMainForm::ShowBusy() {
+    StopRequested_ = false;
     FindCartoon->show();
     FindCartoon->Start();
     HideKeepingFocus(BtnFind);
@@ -508,8 +501,9 @@ void TMainForm::ShowIdle() {
     ProcedureModel_->AnnounceAppended();
 }
 
-void TMainForm::PumpEvents() {
+bool TMainForm::PumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !StopRequested_;
 }
 
 void TMainForm::Beep() {

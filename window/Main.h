@@ -6,6 +6,7 @@
 // out the SearchView operations with its components. It matches and parses nothing: the search
 // run does that, and every text from the file or the query crosses over through Text.
 
+#include "QueryBox.h"
 #include "SearchRun.h"
 #include "SearchView.h"
 
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QWidget>
 
-class QComboBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -49,14 +49,13 @@ public:
     void SetProgressPosition(std::int32_t position) override;
     void ClearDiagnosisList() override;
     void ClearProcedureList() override;
-    void AddEntry(ResultList list, const CodeEntry& entry) override;
-    std::int64_t EntryCount(ResultList list) override;
+    bool AddEntry(ResultList list, const CodeEntry& entry) override;
     void SetVersionText(std::string_view text) override;
     void SetDiagnosisStatus(std::string_view text) override;
     void SetProcedureStatus(std::string_view text) override;
     void ShowBusy() override;
     void ShowIdle() override;
-    void PumpEvents() override;
+    bool PumpEvents() override;
     void Beep() override;
 
     // The components, by the names the design gives them, in creation order.
@@ -68,7 +67,7 @@ public:
     QFrame* Panel1;
     QLabel* LblCountCDAM;
     SearchAnimation* FindCartoon;
-    QComboBox* Edit1;
+    QueryBox* Edit1;
     ResultListView* ListViewCDAM;
     ResultListView* ListViewCIM;
     QFrame* Panel3;
@@ -107,6 +106,8 @@ private:
     void ListViewCDAMCopyCodeAndLabel();
 
     SearchRun& Run_;
+    // Set by STOP and Escape, answered by the next PumpEvents.
+    bool StopRequested_ = false;
     QString Title_;
     ResultModel* DiagnosisModel_;
     ResultModel* ProcedureModel_;

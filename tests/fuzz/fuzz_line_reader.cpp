@@ -3,9 +3,9 @@
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "MemoryReader.h"
+#include "LineReader.h"
 #include "PlainRules.h"
-#include "ScratchFile.h"
+#include "ScriptedSource.h"
 
 #include <cstdint>
 #include <string_view>
@@ -14,9 +14,9 @@
 namespace {
 
 // Reads at most lineLimit lines and checks each one, and the look-ahead before it.
-void ReadAndCompare(MemoryReader& reader, std::string_view bytes,
+void ReadAndCompare(LineReader& reader, std::string_view bytes,
                     const std::vector<PlainRules::PlainLine>& expected, std::size_t lineLimit) {
-    FUZZ_CHECK(reader.Open(ScratchFile()));
+    FUZZ_CHECK(reader.Open("input"));
     std::size_t number = 0;
     while (number < lineLimit && !reader.AtEnd()) {
         FUZZ_CHECK(number < expected.size());
@@ -40,7 +40,10 @@ void ReadAndCompare(MemoryReader& reader, std::string_view bytes,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
-    MemoryReader reader(input.BufferSize());
+    // Reads come from memory in chunks of the sizes given in turn (0 meaning as much as asked),
+    // so that every short-read pattern the fuzzer thinks of reaches the reader.
+    ScriptedSource source;
+    LineReader reader(source, input.BufferSize());
     std::vector<std::size_t> readSizes(1 + input.Byte() % 4);
     for (std::size_t& readSize : readSizes) {
         readSize = input.Byte();
@@ -49,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = input.Rest();
     const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(bytes);
 
-    reader.Serve(bytes, readSizes);
+    source.Serve(std::string(bytes));
+    source.ReadSizes = readSizes;
     // A pass abandoned after a few lines must leave nothing behind for the next Open.
     ReadAndCompare(reader, bytes, expected, firstPassLines);
-    readSizes.push_back(1);
-    reader.Serve(bytes, readSizes);
+    source.ReadSizes.push_back(1);
     ReadAndCompare(reader, bytes, expected, SIZE_MAX);
     return 0;
 }

@@ -6,11 +6,11 @@
 #include "CodeEntry.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
-#include "MemoryReader.h"
+#include "LineReader.h"
 #include "PlainRules.h"
 #include "Query.h"
 #include "RecordingView.h"
-#include "ScratchFile.h"
+#include "ScriptedSource.h"
 #include "SearchRun.h"
 
 #include <cstdint>
@@ -68,9 +68,10 @@ bool SameEntry(const CodeEntry& entry, std::string_view line) {
 void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_t bufferSize,
                       std::size_t readSize, const std::vector<PlainRules::PlainLine>& lines,
                       const std::vector<std::string>& words) {
-    MemoryReader reader(bufferSize);
-    reader.Serve(bytes, {readSize});
-    SearchRun run(ReferenceName::AsGiven(ScratchFile()), 1, reader);
+    ScriptedSource source{std::string(bytes)};
+    source.ReadSizes = {readSize};
+    LineReader reader(source, bufferSize);
+    SearchRun run(ReferenceName::AsGiven("input"), 1, reader);
     RecordingView view;
     view.Query = std::string(query);
     view.RecordLines = false;
@@ -80,7 +81,7 @@ void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_
         return;
     }
     FUZZ_CHECK(outcome == SearchOutcome::Searched);
-    FUZZ_CHECK(run.LineCount == static_cast<std::int64_t>(lines.size()));
+    FUZZ_CHECK(run.LineCount() == static_cast<std::int64_t>(lines.size()));
     std::size_t diagnoses = 0;
     std::size_t procedures = 0;
     for (std::size_t index = 2; index < lines.size(); ++index) {

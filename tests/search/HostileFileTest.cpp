@@ -7,6 +7,7 @@
 #include "PlainRules.h"
 #include "RecordingView.h"
 #include "ReferenceFixture.h"
+#include "ScriptedSource.h"
 #include "SearchRun.h"
 #include "TempDirectory.h"
 
@@ -58,7 +59,8 @@ TEST_P(UnopenableFile, ActsAsAMissingFile) {
     ASSERT_TRUE(MakeUnopenable(GetParam().Kind, directory));
     CurrentDirectory inside(directory.Path());
     EXPECT_EQ(MeasureBlockCount("CIM10.TXT"), 0);
-    SearchRun run(ReferenceName::Default(), 0);
+    LineReader reader;
+    SearchRun run(ReferenceName::Default(), 0, reader);
     RecordingView view;
     view.Query = "cirrhose";
     EXPECT_EQ(FindWithoutHanging(run, view, directory.File("CIM10.TXT")),
@@ -103,16 +105,17 @@ TEST_P(OddContent, IsReadWholeAsThePlainRulesCutIt) {
         }
     }
 
-    SearchRun run(ReferenceName::AsGiven(path), MeasureBlockCount(path));
+    LineReader reader;
+    SearchRun run(ReferenceName::AsGiven(path), MeasureBlockCount(path), reader);
     RecordingView view;
     view.Query = GetParam().Query;
     view.RecordLines = false;
     EXPECT_EQ(FindWithoutHanging(run, view, path), SearchOutcome::Searched);
-    EXPECT_EQ(run.LineCount, static_cast<std::int64_t>(lines.size()));
+    EXPECT_EQ(run.LineCount(), static_cast<std::int64_t>(lines.size()));
     if (GetParam().Lines >= 0) {
-        EXPECT_EQ(run.LineCount, GetParam().Lines);
+        EXPECT_EQ(run.LineCount(), GetParam().Lines);
     }
-    EXPECT_EQ(run.BlockCount, static_cast<std::int32_t>(bytes.size() / 128));
+    EXPECT_EQ(run.BlockCount(), static_cast<std::int32_t>(bytes.size() / 128));
     EXPECT_TRUE(view.Diagnoses == diagnoses);
     EXPECT_TRUE(view.Procedures == procedures);
     const std::string version = lines.empty() ? "" : PlainRules::Trimmed(lines[0].Text);
@@ -143,33 +146,11 @@ const std::vector<ContentCase> ContentCases = {
 INSTANTIATE_TEST_SUITE_P(Cases, OddContent, testing::ValuesIn(ContentCases),
                          [](const auto& info) { return info.param.Name; });
 
-// A reader whose reads can fail at a chosen one, or hand out one byte at a time.
-class FaultyReader : public LineReader {
-public:
-    explicit FaultyReader(std::size_t bufferSize) : LineReader(bufferSize) {}
-
-    int FailingRead = 0; // 0: none fails
-    std::function<void()> Fail;
-    bool OneByteAtATime = false;
-    int Reads = 0;
-    bool IsOpen = false;
-
-    bool Open(const std::string& name) override {
-        IsOpen = LineReader::Open(name);
-        return IsOpen;
-    }
-    void Close() override {
-        LineReader::Close();
-        IsOpen = false;
-    }
-
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        if (++Reads == FailingRead) {
-            Fail();
-        }
-        return LineReader::ReadSome(into, OneByteAtATime ? 1 : size);
-    }
+// A reader over a source whose reads can fail at a chosen one, or hand out one byte at a time.
+struct FaultyReader {
+    explicit FaultyReader(std::size_t bufferSize) : Reader(Bytes, bufferSize) {}
+    ScriptedSource Bytes;
+    LineReader Reader;
 };
 
 std::string SmallFile() {
@@ -203,21 +184,20 @@ TEST_P(FaultAtEveryRead, LeavesTheRunReadyForANewSearch) {
     FaultyReader reader(16);
     RecordingView whole;
     {
-        SearchRun run(file, 0, reader);
+        SearchRun run(file, 0, reader.Reader);
         whole.Query = "cirrhose";
         ASSERT_EQ(run.Find(whole), SearchOutcome::Searched);
     }
-    const int reads = reader.Reads;
+    const int reads = reader.Bytes.Reads;
     ASSERT_GT(reads, 10);
     ASSERT_EQ(whole.Diagnoses.size(), 4u);
     ASSERT_EQ(whole.Procedures.size(), 2u);
 
     for (int failing = 1; failing <= reads; ++failing) {
         SCOPED_TRACE("failing read " + std::to_string(failing));
-        reader.Reads = 0;
-        reader.FailingRead = failing;
-        reader.Fail = GetParam().Throw;
-        SearchRun run(file, 0, reader);
+        reader.Bytes.FailingRead = failing;
+        reader.Bytes.Fail = GetParam().Throw;
+        SearchRun run(file, 0, reader.Reader);
         RecordingView view;
         view.Query = "cirrhose";
         std::exception_ptr error;
@@ -228,8 +208,8 @@ TEST_P(FaultAtEveryRead, LeavesTheRunReadyForANewSearch) {
         }
         ASSERT_TRUE(error != nullptr) << "the fault should leave Find()";
         EXPECT_TRUE(GetParam().IsExpected(error));
-        EXPECT_FALSE(reader.IsOpen);
-        EXPECT_EQ(run.BlockCount, 0);
+        EXPECT_FALSE(reader.Bytes.IsOpen);
+        EXPECT_EQ(run.BlockCount(), 0);
         // Up to the fault, the same calls as the whole search; then only the closing three.
         const std::size_t before = view.Transcript.size() - 3;
         ASSERT_LE(before, whole.Transcript.size());
@@ -242,7 +222,7 @@ TEST_P(FaultAtEveryRead, LeavesTheRunReadyForANewSearch) {
                    "SetDiagnosisStatus " + Utf8(DiagnosisCountText(view.Diagnoses.size())),
                    "SetProcedureStatus " + Utf8(ProcedureCountText(view.Procedures.size()))}));
 
-        reader.FailingRead = 0;
+        reader.Bytes.FailingRead = 0;
         RecordingView next;
         next.Query = "cirrhose";
         EXPECT_EQ(run.Find(next), SearchOutcome::Searched);
@@ -285,14 +265,15 @@ TEST(ShortReads, OneByteAtATimeGivesTheSameSearch) {
     const ReferenceName file = ReferenceName::AsGiven(directory.Write("CIM10.TXT", bytes));
     RecordingView whole;
     whole.Query = "cirrhose";
-    SearchRun(file, 0).Find(whole);
+    LineReader plain;
+    SearchRun(file, 0, plain).Find(whole);
     FaultyReader reader(LineReader::DefaultBufferSize);
-    reader.OneByteAtATime = true;
+    reader.Bytes.ReadSizes = {1};
     RecordingView bytewise;
     bytewise.Query = "cirrhose";
-    SearchRun(file, 0, reader).Find(bytewise);
+    SearchRun(file, 0, reader.Reader).Find(bytewise);
     EXPECT_EQ(bytewise.Transcript, whole.Transcript);
-    EXPECT_EQ(reader.Reads, static_cast<int>(bytes.size()) + 1); // the last one finds the end
+    EXPECT_EQ(reader.Bytes.Reads, static_cast<int>(bytes.size()) + 1); // the last one finds the end
 }
 
 using NumberedFile::DataLineEnd;
@@ -328,9 +309,10 @@ TEST_P(ChangedDuringSearch, EndsNormallyWithWhatWasRead) {
         if (pump == 10) {
             GetParam().Change(directory);
         }
+        return true;
     };
     EXPECT_EQ(run.Find(view), SearchOutcome::Searched);
-    EXPECT_EQ(run.LineCount, GetParam().Lines);
+    EXPECT_EQ(run.LineCount(), GetParam().Lines);
     EXPECT_EQ(view.Diagnoses.size(), GetParam().Found);
     const Lines tail(view.Transcript.end() - 4, view.Transcript.end());
     EXPECT_EQ(tail,

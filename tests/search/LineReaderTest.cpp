@@ -1,5 +1,6 @@
 #include "LineReader.h"
 #include "IoError.h"
+#include "ScriptedSource.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -90,45 +91,24 @@ TEST(LineReader, ReadsLinesFarLongerThanItsBuffer) {
     EXPECT_EQ(ReadAll(reader, path), (std::vector<std::string>{"v1", longLine, "end"}));
 }
 
-// A reader that hands out at most one byte per read, as a slow pipe or network share may.
-class OneByteReader : public LineReader {
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        return LineReader::ReadSome(into, std::min<std::size_t>(size, 1));
-    }
-};
-
 TEST(LineReader, ShortReadsAreNoEndOfFile) {
     TempDirectory directory;
     const std::string path = directory.Write("CIM10.TXT", "ab\r\ncd\r\n\r\nef");
-    OneByteReader reader;
+    // At most one byte per read, as a slow pipe or network share may hand them out.
+    ScriptedSource bytes;
+    bytes.ReadSizes = {1};
+    LineReader reader(bytes);
     EXPECT_EQ(ReadAll(reader, path), (std::vector<std::string>{"ab", "cd", "", "ef"}));
 }
-
-// Fails the n-th read with the given errno, as a failing disc would.
-class FailingReader : public LineReader {
-public:
-    FailingReader(int failingRead, int error)
-        : LineReader(4), FailingRead_(failingRead), Error_(error) {}
-    int Reads = 0;
-
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        if (++Reads == FailingRead_) {
-            throw IoError::FromErrno(Error_);
-        }
-        return LineReader::ReadSome(into, size);
-    }
-
-private:
-    int FailingRead_;
-    int Error_;
-};
 
 TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
     TempDirectory directory;
     const std::string path = directory.Write("CIM10.TXT", "abcdefgh\r\n");
-    FailingReader reader(2, EIO);
+    // The second read fails as a failing disc would.
+    ScriptedSource bytes;
+    bytes.FailingRead = 2;
+    bytes.Fail = [] { throw IoError::FromErrno(EIO); };
+    LineReader reader(bytes, 4);
     ASSERT_TRUE(reader.Open(path));
     ASSERT_FALSE(reader.AtEnd());
     try {

@@ -1,11 +1,14 @@
 #include "SearchRun.h"
 #include "IoError.h"
+#include "LineReader.h"
 #include "RecordingView.h"
 #include "ReferenceFixture.h"
+#include "ScriptedSource.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -18,6 +21,7 @@ class SearchRunTest : public testing::Test {
 protected:
     TempDirectory Directory;
     RecordingView View;
+    LineReader Reader;
 
     std::string Write(const std::string& bytes) { return Directory.Write("CIM10.TXT", bytes); }
     ReferenceName File() const { return ReferenceName::AsGiven(Directory.File("CIM10.TXT")); }
@@ -33,17 +37,17 @@ protected:
 };
 
 TEST_F(SearchRunTest, EmptyQueryOnlyShowsItsMessage) {
-    SearchRun run(File(), 7);
+    SearchRun run(File(), 7, Reader);
     View.Query = " \t ";
     EXPECT_EQ(run.Find(View), SearchOutcome::EmptyQuery);
     EXPECT_EQ(View.Transcript,
               (Lines{"QueryText", "ShowMessage Il n'y a pas de mot à rechercher !"}));
-    EXPECT_EQ(run.BlockCount, 7);
+    EXPECT_EQ(run.BlockCount(), 7);
 }
 
 TEST_F(SearchRunTest, NormalSearchTranscript) {
     Write(SmallFile());
-    SearchRun run(File(), 0);
+    SearchRun run(File(), 0, Reader);
     View.Query = " cirrhose ";
     EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
     EXPECT_EQ(View.Transcript, (Lines{
@@ -75,18 +79,18 @@ TEST_F(SearchRunTest, NormalSearchTranscript) {
                                    "SetProcedureStatus CDAM: 0 trouvés",
                                    "Beep",
                                }));
-    EXPECT_EQ(run.LineCount, 5);
-    EXPECT_EQ(run.WordList, (Lines{"CIRRHOSE"}));
+    EXPECT_EQ(run.LineCount(), 5);
+    EXPECT_EQ(run.WordList(), (Lines{"CIRRHOSE"}));
     // The block count of 0 is replaced once, by the lines the first search read.
-    EXPECT_EQ(run.BlockCount, 5);
+    EXPECT_EQ(run.BlockCount(), 5);
     Write(SmallFile() + "C X\tY\r\n");
     run.Find(View);
-    EXPECT_EQ(run.BlockCount, 5);
+    EXPECT_EQ(run.BlockCount(), 5);
 }
 
 TEST_F(SearchRunTest, ProceduresGoToTheirListAndHistoryKeepsTheFirstForm) {
     Write(SmallFile());
-    SearchRun run(File(), 3);
+    SearchRun run(File(), 3, Reader);
     View.Query = Ansi::FromUtf8("Cholé");
     run.Find(View);
     View.Query = Ansi::FromUtf8("CHOLÉ");
@@ -96,11 +100,11 @@ TEST_F(SearchRunTest, ProceduresGoToTheirListAndHistoryKeepsTheFirstForm) {
     EXPECT_EQ(View.Procedures[0].Code, "HMFC004");
     EXPECT_TRUE(View.Diagnoses.empty());
     EXPECT_EQ(View.Transcript.back(), "Beep");
-    EXPECT_EQ(run.BlockCount, 3);
+    EXPECT_EQ(run.BlockCount(), 3);
 }
 
 TEST_F(SearchRunTest, MissingFileShowsItsMessageWhileBusyAndBeeps) {
-    SearchRun run(File(), 0);
+    SearchRun run(File(), 0, Reader);
     View.Query = "cirrhose";
     EXPECT_EQ(run.Find(View), SearchOutcome::FileNotOpened);
     EXPECT_EQ(View.Transcript, (Lines{
@@ -118,7 +122,7 @@ TEST_F(SearchRunTest, MissingFileShowsItsMessageWhileBusyAndBeeps) {
                                    "SetProcedureStatus CDAM: 0 trouvés",
                                    "Beep",
                                }));
-    EXPECT_EQ(run.BlockCount, 0);
+    EXPECT_EQ(run.BlockCount(), 0);
     // A file put in place later is found by the next search.
     Write(SmallFile());
     EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
@@ -127,16 +131,12 @@ TEST_F(SearchRunTest, MissingFileShowsItsMessageWhileBusyAndBeeps) {
 
 TEST_F(SearchRunTest, StopInsidePumpEventsEndsAfterThatLine) {
     Write(SmallFile());
-    SearchRun run(File(), 1);
+    SearchRun run(File(), 1, Reader);
     View.Query = "c";
     View.RecordLines = false;
-    View.OnPump = [&](int pump) {
-        if (pump == 4) {
-            run.Stop();
-        }
-    };
+    View.OnPump = [](std::int64_t pump) { return pump != 4; };
     EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
-    EXPECT_EQ(run.LineCount, 4);
+    EXPECT_EQ(run.LineCount(), 4);
     ASSERT_EQ(View.Diagnoses.size(), 1u);
     ASSERT_EQ(View.Procedures.size(), 1u);
     const Lines tail(View.Transcript.end() - 4, View.Transcript.end());
@@ -144,13 +144,119 @@ TEST_F(SearchRunTest, StopInsidePumpEventsEndsAfterThatLine) {
                            "SetProcedureStatus CDAM: 1 trouvés", "Beep"}));
 }
 
-TEST_F(SearchRunTest, StopBeforeTheScanHasNoEffect) {
+TEST_F(SearchRunTest, AStopEndsOnlyItsOwnSearch) {
     Write(SmallFile());
-    SearchRun run(File(), 1);
-    run.Stop();
+    SearchRun run(File(), 1, Reader);
     View.Query = "cirrhose";
+    View.OnPump = [](std::int64_t pump) { return pump != 2; };
+    EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
+    View.OnPump = nullptr;
     EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
-    EXPECT_EQ(run.LineCount, 5);
+    EXPECT_EQ(run.LineCount(), 5);
+}
+
+// A front that can take no more (a closed pipe) stops the search by its answer, as STOP does:
+// the line still gets its pump, then the closing calls follow.
+TEST_F(SearchRunTest, AddEntryAnsweringFalseStopsAfterThatLine) {
+    Write(SmallFile());
+    SearchRun run(File(), 1, Reader);
+    View.Query = "c";
+    View.OnEntry = [](std::int64_t entry) { return entry != 1; };
+    EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
+    EXPECT_EQ(run.LineCount(), 3);
+    EXPECT_EQ(run.EntryCount(ResultList::Diagnoses), 1);
+    const Lines tail(View.Transcript.end() - 7, View.Transcript.end());
+    EXPECT_EQ(tail, (Lines{"SetProgressPosition 3", "AddEntry CIM C|K703|Cirrhose alcoolique",
+                           "PumpEvents", "ShowIdle", "SetDiagnosisStatus CIM: 1 trouvés",
+                           "SetProcedureStatus CDAM: 0 trouvés", "Beep"}));
+}
+
+// Each line is served by a read of its own, so asking whether the file is at its end after a
+// line means reading: a stopped search must not ask, and so never meets the failing read.
+TEST_F(SearchRunTest, AStoppedSearchNeverReadsAgain) {
+    const std::string bytes = SmallFile();
+    Write(bytes);
+    ScriptedSource source;
+    for (std::size_t start = 0, end; start < bytes.size(); start = end) {
+        const std::size_t lineEnd = bytes.find('\r', start);
+        end = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+        source.ReadSizes.push_back(end - start);
+    }
+    LineReader reader(source);
+    SearchRun run(File(), 1, reader);
+    View.Query = "c";
+    View.OnPump = [&](std::int64_t pump) {
+        if (pump == 3) {
+            source.FailingRead = source.Reads + 1;
+            source.Fail = [] { throw IoError(30); };
+            return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
+    EXPECT_EQ(run.LineCount(), 3);
+    EXPECT_FALSE(source.IsOpen);
+}
+
+// A size that could not be measured is replaced by the line count of a whole file only.
+TEST_F(SearchRunTest, UnmeasuredSizeIsReplacedOnlyByAWholeFilesLineCount) {
+    Write(SmallFile());
+    SearchRun run(File(), 0, Reader);
+    View.Query = "c";
+    View.OnPump = [](std::int64_t pump) { return pump != 2; };
+    EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
+    EXPECT_EQ(run.BlockCount(), 0);
+    View.OnPump = nullptr;
+    EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
+    EXPECT_EQ(run.BlockCount(), 5);
+}
+
+// A source whose Open fails with an exception, as memory running out while the name is
+// resolved or the file opened would.
+class ThrowingOpen : public LineSource {
+public:
+    explicit ThrowingOpen(std::function<void()> fail) : Fail_(std::move(fail)) {}
+    bool Open(const std::string&) override {
+        Fail_();
+        return true;
+    }
+    bool AtEnd() override { return true; }
+    std::string_view ReadLine() override { return {}; }
+    void Close() override { ++Closes; }
+    int Closes = 0;
+
+private:
+    std::function<void()> Fail_;
+};
+
+// Every way out of a search after ShowBusy leaves the front idle, so that a new one can start.
+TEST_F(SearchRunTest, FailureBeforeTheScanLeavesTheViewIdle) {
+    ThrowingOpen source([] { throw std::bad_alloc(); });
+    SearchRun run(File(), 4, source);
+    View.Query = "cirrhose";
+    EXPECT_THROW(run.Find(View), std::bad_alloc);
+    const Lines tail(View.Transcript.end() - 4, View.Transcript.end());
+    EXPECT_EQ(tail, (Lines{"ShowBusy", "ShowIdle", "SetDiagnosisStatus CIM: 0 trouvés",
+                           "SetProcedureStatus CDAM: 0 trouvés"}));
+    EXPECT_EQ(source.Closes, 1);
+    EXPECT_EQ(run.BlockCount(), 4);
+}
+
+// A front whose message box fails (the missing file's message) is left idle too.
+TEST_F(SearchRunTest, FailingMessageWhileBusyLeavesTheViewIdle) {
+    struct FailingMessages : RecordingView {
+        void ShowMessage(std::string_view text) override {
+            RecordingView::ShowMessage(text);
+            throw std::runtime_error("no box");
+        }
+    } view;
+    SearchRun run(File(), 0, Reader); // no file written
+    view.Query = "cirrhose";
+    EXPECT_THROW(run.Find(view), std::runtime_error);
+    const Lines tail(view.Transcript.end() - 4, view.Transcript.end());
+    EXPECT_EQ(tail,
+              (Lines{"ShowMessage Fichier référence introuvable.", "ShowIdle",
+                     "SetDiagnosisStatus CIM: 0 trouvés", "SetProcedureStatus CDAM: 0 trouvés"}));
 }
 
 TEST_F(SearchRunTest, HeadingAndLinesAfterCtrlZAreNeverMatched) {
@@ -161,54 +267,39 @@ TEST_F(SearchRunTest, HeadingAndLinesAfterCtrlZAreNeverMatched) {
               .Bytes() +
           "\x1A"
           "C K74\tcirrhose\r\n");
-    SearchRun run(File(), 1);
+    SearchRun run(File(), 1, Reader);
     View.Query = "cirrhose";
     run.Find(View);
     EXPECT_EQ(View.Diagnoses, (std::vector<CodeEntry>{{"C", "K70", "cirrhose"}}));
-    EXPECT_EQ(run.LineCount, 3);
+    EXPECT_EQ(run.LineCount(), 3);
 }
 
 TEST_F(SearchRunTest, LfOnlyFileIsOneVersionLine) {
     Write("v1\nC K70\tcirrhose\n");
-    SearchRun run(File(), 1);
+    SearchRun run(File(), 1, Reader);
     View.Query = "cirrhose";
     run.Find(View);
     EXPECT_TRUE(View.Diagnoses.empty());
-    EXPECT_EQ(run.LineCount, 1);
+    EXPECT_EQ(run.LineCount(), 1);
     EXPECT_NE(std::find(View.Transcript.begin(), View.Transcript.end(),
                         "SetVersionText v1\nC K70\tcirrhose"),
               View.Transcript.end());
 }
 
-// Fails the n-th read of the file, as a failing disc would.
-class FailingReader : public LineReader {
-public:
-    FailingReader(int failingRead, std::function<void()> fail)
-        : LineReader(16), FailingRead_(failingRead), Fail_(std::move(fail)) {}
-    int Reads = 0;
-    bool Closed = false;
-    void Close() override {
-        Closed = true;
-        LineReader::Close();
+// Fails the n-th read of the file, as a failing disc would, through a small buffer.
+struct FailingFile {
+    FailingFile(int failingRead, std::function<void()> fail) {
+        Bytes.FailingRead = failingRead;
+        Bytes.Fail = std::move(fail);
     }
-
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        if (++Reads == FailingRead_) {
-            Fail_();
-        }
-        return LineReader::ReadSome(into, size);
-    }
-
-private:
-    int FailingRead_;
-    std::function<void()> Fail_;
+    ScriptedSource Bytes;
+    LineReader Reader{Bytes, 16};
 };
 
 TEST_F(SearchRunTest, ReadErrorLeavesTheViewIdleWithCountsAndNoBeep) {
     Write(SmallFile());
-    FailingReader reader(5, [] { throw IoError(30); }); // inside line 4
-    SearchRun run(File(), 0, reader);
+    FailingFile failing(5, [] { throw IoError(30); }); // inside line 4
+    SearchRun run(File(), 0, failing.Reader);
     View.Query = "c";
     View.RecordLines = false;
     try {
@@ -217,26 +308,26 @@ TEST_F(SearchRunTest, ReadErrorLeavesTheViewIdleWithCountsAndNoBeep) {
     } catch (const IoError& error) {
         EXPECT_EQ(error.Code(), 30);
     }
-    EXPECT_TRUE(reader.Closed);
+    EXPECT_FALSE(failing.Bytes.IsOpen);
     const Lines tail(View.Transcript.end() - 3, View.Transcript.end());
     EXPECT_EQ(tail, (Lines{"ShowIdle", "SetDiagnosisStatus CIM: 1 trouvés",
                            "SetProcedureStatus CDAM: 0 trouvés"}));
-    EXPECT_EQ(run.BlockCount, 0); // left alone
+    EXPECT_EQ(run.BlockCount(), 0); // left alone
     // A new search starts and runs normally.
-    reader.Reads = 100;
+    failing.Bytes.FailingRead = 0;
     EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
     EXPECT_EQ(View.Diagnoses.size(), 2u);
 }
 
 TEST_F(SearchRunTest, MemoryExhaustionTakesTheSameRoad) {
     Write(SmallFile());
-    FailingReader reader(3, [] { throw std::bad_alloc(); });
-    SearchRun run(File(), 9, reader);
+    FailingFile failing(3, [] { throw std::bad_alloc(); });
+    SearchRun run(File(), 9, failing.Reader);
     View.Query = "c";
     EXPECT_THROW(run.Find(View), std::bad_alloc);
-    EXPECT_TRUE(reader.Closed);
+    EXPECT_FALSE(failing.Bytes.IsOpen);
     EXPECT_EQ(View.Transcript.back(), "SetProcedureStatus CDAM: 0 trouvés");
-    EXPECT_EQ(run.BlockCount, 9);
+    EXPECT_EQ(run.BlockCount(), 9);
 }
 
 // Yields any number of empty lines without touching a disc, then one data line.
@@ -262,14 +353,12 @@ TEST_F(SearchRunTest, CountersPassThirtyTwoBitsAndProgressIsClamped) {
     SearchRun run(File(), 0, source);
     View.Query = "fin";
     View.RecordLines = false;
-    View.CountOffset = std::int64_t{3} << 31;
     EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
-    EXPECT_EQ(run.LineCount, lines + 1);
+    EXPECT_EQ(run.LineCount(), lines + 1);
     EXPECT_EQ(View.LastPosition, std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(run.BlockCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(run.BlockCount(), std::numeric_limits<std::int32_t>::max());
     ASSERT_EQ(View.Diagnoses.size(), 1u);
-    EXPECT_EQ(View.Transcript[View.Transcript.size() - 3],
-              "SetDiagnosisStatus CIM: 6442450945 trouvés");
+    EXPECT_EQ(View.Transcript[View.Transcript.size() - 3], "SetDiagnosisStatus CIM: 1 trouvés");
 }
 
 } // namespace
@@ -297,11 +386,15 @@ TEST(SearchRunLookahead, FindsWhatTestingEveryLineFinds) {
         const WordMatcher matcher(words);
         LineReader plain;
         ASSERT_TRUE(plain.Open(path));
-        std::vector<CodeEntry> expected;
+        // Each list in file order.
+        std::vector<CodeEntry> diagnoses;
+        std::vector<CodeEntry> procedures;
         for (int number = 1; !plain.AtEnd(); ++number) {
             const std::string_view line = plain.ReadLine();
             if (number > 2 && matcher.Matches(line)) {
-                expected.push_back(BuildEntry(line));
+                const CodeEntry entry = BuildEntry(line);
+                (TargetList(entry) == ResultList::Procedures ? procedures : diagnoses)
+                    .push_back(entry);
             }
         }
         for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
@@ -311,16 +404,8 @@ TEST(SearchRunLookahead, FindsWhatTestingEveryLineFinds) {
             view.Query = query;
             view.RecordLines = false;
             run.Find(view);
-            std::vector<CodeEntry> found = view.Diagnoses;
-            found.insert(found.end(), view.Procedures.begin(), view.Procedures.end());
-            std::vector<CodeEntry> sortedExpected = expected;
-            const auto byLabel = [](const CodeEntry& a, const CodeEntry& b) {
-                return std::tie(a.Category, a.Code, a.Label) <
-                       std::tie(b.Category, b.Code, b.Label);
-            };
-            std::sort(found.begin(), found.end(), byLabel);
-            std::sort(sortedExpected.begin(), sortedExpected.end(), byLabel);
-            EXPECT_EQ(found, sortedExpected) << query << " buffer " << bufferSize;
+            EXPECT_EQ(view.Diagnoses, diagnoses) << query << " buffer " << bufferSize;
+            EXPECT_EQ(view.Procedures, procedures) << query << " buffer " << bufferSize;
         }
     }
 }

@@ -10,11 +10,13 @@
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
+#include "ScriptedSource.h"
 #include "SearchAnimation.h"
 #include "TempDirectory.h"
 #include "Text.h"
 #include "WindowDriver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -37,23 +39,14 @@ namespace {
 const QString& Title = WindowTitle;
 
 // A reader that fails its n-th read, once, with the given error code.
-class FailingReader : public LineReader {
-public:
-    FailingReader(int failingRead, int code)
-        : LineReader(16), FailingRead_(failingRead), Code_(code) {}
-
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        if (++Reads_ == FailingRead_) {
-            throw IoError(Code_);
-        }
-        return LineReader::ReadSome(into, size);
+struct FailingReader {
+    FailingReader(int failingRead, int code) {
+        Bytes.FailingRead = failingRead;
+        Bytes.Fail = [code] { throw IoError(code); };
+        Bytes.FailOnce = true;
     }
-
-private:
-    int Reads_ = 0;
-    int FailingRead_;
-    int Code_;
+    ScriptedSource Bytes;
+    LineReader Reader{Bytes, 16};
 };
 
 // The reference file written for the test, or a missing one, in a directory of its own.
@@ -134,6 +127,10 @@ private slots:
     void stopPartWay();
     void emptyQueryShowsMessageOnly();
     void historyKeptOnceInFirstForm();
+    void historyListKeepsTheQuery_data();
+    void historyListKeepsTheQuery();
+    void historyListKeysDuringSearch_data();
+    void historyListKeysDuringSearch();
     void focusMarkRule();
     void clickDuringSearchHoldsTheSearch();
     void labelsShownAsPlainText_data();
@@ -467,7 +464,7 @@ void MainFormTest::stopPartWay() {
     // Every data line matches: the line being handled when STOP came is the last one.
     QCOMPARE(form.DiagnosisModel()->EntryCount(), 100);
     QCOMPARE(form.ListViewCIM->model()->rowCount(), 100);
-    QCOMPARE(window.Run->LineCount, 102);
+    QCOMPARE(window.Run->LineCount(), 102);
     QCOMPARE(form.LblCountCIM->text(), Utf8("CIM: 100 trouvés"));
     QCOMPARE(form.LblCountCDAM->text(), Utf8("CDAM: 0 trouvés"));
     QCOMPARE(window.Beeps->count(), 1);
@@ -506,6 +503,89 @@ void MainFormTest::historyKeptOnceInFirstForm() {
     QCOMPARE(window->Edit1->itemText(0), u"Cirrhose"_qs);
     QCOMPARE(window->Edit1->itemText(1), u"fémur"_qs);
     QCOMPARE(window.Beeps->count(), 5);
+}
+
+void MainFormTest::historyListKeepsTheQuery_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("highlighted"); // the entry highlighted as the list opens, or -1
+    QTest::addColumn<QList<int>>("keys"); // pressed in the open list
+    QTest::addColumn<QString>("text");    // in the query box once the list has closed
+    const int enter = Qt::Key_Return;
+    QTest::newRow("enter_without_a_match_keeps_the_query")
+        << u"foie"_qs << -1 << QList<int>{enter} << u"foie"_qs;
+    QTest::newRow("escape_keeps_the_query")
+        << u"foie"_qs << -1 << QList<int>{Qt::Key_Escape} << u"foie"_qs;
+    // The history's own rule: the whole entry, ignoring letter case, of the trimmed query.
+    QTest::newRow("enter_on_the_match_keeps_its_letter_case")
+        << u" FÉMUR "_qs << 1 << QList<int>{int(Qt::Key_Enter)} << u" FÉMUR "_qs;
+    QTest::newRow("arrow_then_enter_picks_the_first_entry")
+        << u"foie"_qs << -1 << QList<int>{Qt::Key_Down, enter} << u"Cirrhose"_qs;
+    QTest::newRow("arrow_from_the_match_then_enter_picks_the_next")
+        << u"cirrhose"_qs << 0 << QList<int>{Qt::Key_Down, enter} << u"fémur"_qs;
+}
+
+void MainFormTest::historyListKeepsTheQuery() {
+    QFETCH(QString, typed);
+    QFETCH(int, highlighted);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, text);
+    OpenWindow window(SmallFile());
+    TMainForm& form = *window;
+    window.Search(u"Cirrhose"_qs);
+    window.Search(u"fémur"_qs);
+    form.Edit1->setEditText(typed);
+    QTest::keyClick(form.Edit1, Qt::Key_Down, Qt::AltModifier);
+    QWidget* list = QApplication::activePopupWidget();
+    QVERIFY(list != nullptr);
+    const QAbstractItemView* view = form.Edit1->view();
+    QCOMPARE(view->currentIndex().row(), highlighted);
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), highlighted < 0 ? 0 : 1);
+    // Keys as the system delivers them, to the list's own window.
+    for (const int key : keys) {
+        QTest::keyClick(list->windowHandle(), Qt::Key(key));
+    }
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QCOMPARE(form.Edit1->currentText(), text);
+    QCOMPARE(window.Beeps->count(), 2);
+}
+
+void MainFormTest::historyListKeysDuringSearch_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("enter") << int(Qt::Key_Return);
+    // Escape closes the list and leaves STOP alone.
+    QTest::newRow("escape") << int(Qt::Key_Escape);
+}
+
+void MainFormTest::historyListKeysDuringSearch() {
+    QFETCH(int, key);
+    OpenWindow window(LargeFile(20000));
+    TMainForm& form = *window;
+    window.Search(u"Cirrhose"_qs);
+    bool closed = false;
+    QString text;
+    Queued duringSearch([&] {
+        if (!form.IsSearching()) {
+            return false;
+        }
+        form.Edit1->setFocus();
+        form.Edit1->setEditText(u"fo"_qs);
+        QTest::keyClick(form.Edit1, Qt::Key_Down, Qt::AltModifier);
+        QWidget* list = QApplication::activePopupWidget();
+        if (list != nullptr) {
+            QTest::keyClick(list->windowHandle(), Qt::Key(key));
+            closed = QApplication::activePopupWidget() == nullptr;
+        }
+        text = form.Edit1->currentText();
+        return true;
+    });
+    window.Search(u"foie"_qs);
+    QVERIFY(duringSearch.Done());
+    QVERIFY(closed);
+    QCOMPARE(text, u"fo"_qs);
+    // The search was neither stopped nor started again: every line matches.
+    QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+    QCOMPARE(window.Beeps->count(), 2);
 }
 
 void MainFormTest::focusMarkRule() {
@@ -559,9 +639,9 @@ void MainFormTest::clickDuringSearchHoldsTheSearch() {
         if (form.ListViewCIM->model()->rowCount() == 0 || !form.IsSearching()) {
             return false;
         }
-        linesWhenClicked = window.Run->LineCount;
+        linesWhenClicked = window.Run->LineCount();
         ClickRow(form.ListViewCIM, 0);
-        linesAfterBox = window.Run->LineCount;
+        linesAfterBox = window.Run->LineCount();
         return true;
     });
     window.Search(u"cirrhose"_qs);
@@ -707,7 +787,7 @@ void MainFormTest::readErrorLeavesWindowIdle() {
     }
     // Lines of 18 bytes through a 16-byte buffer: read 40 comes part-way through the file.
     FailingReader reader(40, 5);
-    OpenWindow window(file.Bytes(), &reader);
+    OpenWindow window(file.Bytes(), &reader.Reader);
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     window.Search(u"cirrhose"_qs);
@@ -738,12 +818,12 @@ void MainFormTest::readErrorLeavesWindowIdle() {
 void MainFormTest::emptyProgressRangeShowsEmptyBar() {
     // Under 128 bytes: no whole block, so the range is 0 to 0 for the first search.
     OpenWindow window(ReferenceFixture().Diagnosis("C01", "cirrhose").Bytes());
-    QCOMPARE(window.Run->BlockCount, 0);
+    QCOMPARE(window.Run->BlockCount(), 0);
     window.Search(u"cirrhose"_qs);
     // An empty bar, not Qt's busy bar: the position stays at the bottom of a real range.
     QVERIFY(window->ProgressBar1->maximum() > window->ProgressBar1->minimum());
     QCOMPARE(window->ProgressBar1->value(), 0);
-    QCOMPARE(window.Run->BlockCount, 3);
+    QCOMPARE(window.Run->BlockCount(), 3);
     // The next search has the line count as its range, and the bar fills.
     window.Search(u"cirrhose"_qs);
     QCOMPARE(window->ProgressBar1->maximum(), 3);

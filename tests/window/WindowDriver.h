@@ -5,6 +5,7 @@
 // run inside the search's PumpEvents or inside an open box; and the answering of boxes, each
 // found open, noted and closed by a queued callback, never by a blind timer.
 
+#include "LineReader.h"
 #include "Main.h"
 #include "MessageBox.h"
 #include "SearchAnimation.h"
@@ -134,9 +135,10 @@ inline bool AnswerBoxOpenedBy(const TMainForm& form, std::vector<SeenBox>& seen,
 // The real window, shown offscreen, on the given reference name.
 class TestWindow {
 public:
+    // Without a source the window reads the file, as the program does.
     TestWindow(ReferenceName file, std::int32_t blockCount, LineSource* source = nullptr)
-        : Run(source ? std::make_unique<SearchRun>(std::move(file), blockCount, *source)
-                     : std::make_unique<SearchRun>(std::move(file), blockCount)),
+        : Reader(std::make_unique<LineReader>()),
+          Run(std::make_unique<SearchRun>(std::move(file), blockCount, source ? *source : *Reader)),
           Form(std::make_unique<TMainForm>(*Run, WindowTitle)),
           Beeps(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::Beeped)),
           Ends(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::EndRequested)) {
@@ -157,6 +159,7 @@ public:
         QTest::keyClick(Form->Edit1, Qt::Key_Return);
     }
 
+    std::unique_ptr<LineReader> Reader;
     std::unique_ptr<SearchRun> Run;
     std::unique_ptr<TMainForm> Form;
     std::unique_ptr<QSignalSpy> Beeps;

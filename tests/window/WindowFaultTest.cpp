@@ -10,6 +10,7 @@
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
+#include "ScriptedSource.h"
 #include "TempDirectory.h"
 #include "Text.h"
 #include "WindowDriver.h"
@@ -37,35 +38,15 @@ enum class Fault { ReadFault, AccessRefused, MemoryExhausted, OwnMark };
     throw std::logic_error("unknown fault");
 }
 
-// A reader whose reads can fail at a chosen one, or hand out one byte at a time; it says
-// whether the search left it open.
-class FaultyReader : public LineReader {
-public:
-    explicit FaultyReader(std::size_t bufferSize) : LineReader(bufferSize) {}
-
-    int FailingRead = 0; // 0: none fails
-    Fault Kind = Fault::ReadFault;
-    bool OneByteAtATime = false;
-    int Reads = 0;
-    bool IsOpen = false;
-
-    bool Open(const std::string& name) override {
-        Reads = 0;
-        IsOpen = LineReader::Open(name);
-        return IsOpen;
+// A reader whose reads can fail at a chosen one, or hand out one byte at a time; its source
+// says whether the search left it open.
+struct FaultyReader {
+    explicit FaultyReader(std::size_t bufferSize) : Reader(Bytes, bufferSize) {}
+    void Throwing(Fault kind) {
+        Bytes.Fail = [kind] { Throw(kind); };
     }
-    void Close() override {
-        LineReader::Close();
-        IsOpen = false;
-    }
-
-protected:
-    std::size_t ReadSome(char* into, std::size_t size) override {
-        if (++Reads == FailingRead) {
-            Throw(Kind);
-        }
-        return LineReader::ReadSome(into, OneByteAtATime ? 1 : size);
-    }
+    ScriptedSource Bytes;
+    LineReader Reader;
 };
 
 // What a search of the plain rules finds among the lines given.
@@ -170,14 +151,14 @@ void WindowFaultTest::faultAtEveryRead() {
     const std::string path = directory.Write("CIM10.TXT", bytes);
     const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
     FaultyReader reader(SmallBuffer);
-    reader.Kind = Fault(fault);
-    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader);
+    reader.Throwing(Fault(fault));
+    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader.Reader);
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
 
     const Expected whole = PlainSearch(lines, lines.size(), "cirrhose");
     window.Search(u"cirrhose"_qs);
-    const int reads = reader.Reads;
+    const int reads = reader.Bytes.Reads;
     // Every read fills the buffer but the last two: the rest of the file, then its end.
     QCOMPARE(reads, static_cast<int>((bytes.size() + SmallBuffer - 1) / SmallBuffer) + 1);
     QCOMPARE(ShownProblems(form, whole), QString());
@@ -186,7 +167,7 @@ void WindowFaultTest::faultAtEveryRead() {
 
     for (int failing = 1; failing <= reads; ++failing) {
         const QByteArray trace = "failing read " + QByteArray::number(failing);
-        reader.FailingRead = failing;
+        reader.Bytes.FailingRead = failing;
         const int beeps = window.Beeps->count();
         window.Search(u"cirrhose"_qs);
 
@@ -199,7 +180,7 @@ void WindowFaultTest::faultAtEveryRead() {
         QCOMPARE(box.Text, message);
         // The window is already idle when the box shows.
         QVERIFY2(!box.SearchLook(), trace);
-        QVERIFY2(!reader.IsOpen, trace);
+        QVERIFY2(!reader.Bytes.IsOpen, trace);
         QVERIFY2(DescriptorsOn(path) == 0, trace);
         QVERIFY2(IdleProblems(form).isEmpty(), trace + ": " + IdleProblems(form).toUtf8());
         QVERIFY2(window.Beeps->count() == beeps, trace);
@@ -211,11 +192,11 @@ void WindowFaultTest::faultAtEveryRead() {
                lines[linesRead].Start + lines[linesRead].Text.size() < readBytes) {
             ++linesRead;
         }
-        QVERIFY2(window.Run->LineCount == static_cast<std::int64_t>(linesRead), trace);
+        QVERIFY2(window.Run->LineCount() == static_cast<std::int64_t>(linesRead), trace);
         const QString shown = ShownProblems(form, PlainSearch(lines, linesRead, "cirrhose"));
         QVERIFY2(shown.isEmpty(), trace + ": " + shown.toUtf8());
 
-        reader.FailingRead = 0;
+        reader.Bytes.FailingRead = 0;
         window.Search(u"cirrhose"_qs);
         QVERIFY2(answerer.Seen.empty(), trace);
         QVERIFY2(ShownProblems(form, whole).isEmpty(), trace);
@@ -242,18 +223,18 @@ void WindowFaultTest::oneByteAtATime() {
     QCOMPARE(expected.Diagnoses.size(), 3u);
 
     FaultyReader reader(LineReader::DefaultBufferSize);
-    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader);
+    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader.Reader);
     window.Search(u"cirrhose"_qs);
     // One read takes the whole file, and its Ctrl-Z says that the file ends there.
-    QCOMPARE(reader.Reads, 1);
+    QCOMPARE(reader.Bytes.Reads, 1);
     QCOMPARE(ShownProblems(*window, expected), QString());
 
-    reader.OneByteAtATime = true;
+    reader.Bytes.ReadSizes = {1};
     window.Search(u"cirrhose"_qs);
     // Every byte up to the Ctrl-Z came by itself, and nothing after it was read.
-    QCOMPARE(reader.Reads, static_cast<int>(bytes.find('\x1A')) + 1);
+    QCOMPARE(reader.Bytes.Reads, static_cast<int>(bytes.find('\x1A')) + 1);
     QCOMPARE(ShownProblems(*window, expected), QString());
-    QCOMPARE(window.Run->LineCount, static_cast<std::int64_t>(lines.size()));
+    QCOMPARE(window.Run->LineCount(), static_cast<std::int64_t>(lines.size()));
     QCOMPARE(window->LblVersionName->text(), u"v2024 bis"_qs);
     QCOMPARE(window.Beeps->count(), 2);
     QCOMPARE(IdleProblems(*window), QString());
@@ -339,7 +320,7 @@ void WindowFaultTest::fileChangedDuringSearch() {
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     Queued changeAtLine10([&] {
-        if (!form.IsSearching() || window.Run->LineCount < 10) {
+        if (!form.IsSearching() || window.Run->LineCount() < 10) {
             return false;
         }
         Apply(Change(change), directory);
@@ -349,7 +330,7 @@ void WindowFaultTest::fileChangedDuringSearch() {
 
     QVERIFY(changeAtLine10.Done());
     QCOMPARE(answerer.Seen.size(), 0u);
-    QCOMPARE(window.Run->LineCount, lines);
+    QCOMPARE(window.Run->LineCount(), lines);
     QCOMPARE(form.DiagnosisModel()->EntryCount(), diagnoses);
     QCOMPARE(form.ListViewCIM->model()->rowCount(), diagnoses);
     QCOMPARE(form.ProcedureModel()->EntryCount(), procedures);

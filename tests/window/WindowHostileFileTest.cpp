@@ -156,7 +156,7 @@ void WindowHostileFileTest::unopenableActsAsMissing() {
     QCOMPARE(form.LblCountCDAM->text(), ProcedureCount(0));
     QCOMPARE(form.LblVersionName->text(), u"Version table de codes: v000"_qs);
     QCOMPARE(window.Beeps->count(), 1);
-    QCOMPARE(window.Run->LineCount, 0);
+    QCOMPARE(window.Run->LineCount(), 0);
     QCOMPARE(IdleProblems(form), QString());
 }
 
@@ -207,9 +207,9 @@ void WindowHostileFileTest::oddContentShownAsItIs() {
     QCOMPARE(answerer.Seen.size(), 0u);
     QCOMPARE(window.Beeps->count(), 1);
     QCOMPARE(IdleProblems(form), QString());
-    QCOMPARE(window.Run->LineCount, static_cast<std::int64_t>(plain.size()));
+    QCOMPARE(window.Run->LineCount(), static_cast<std::int64_t>(plain.size()));
     if (lines >= 0) {
-        QCOMPARE(window.Run->LineCount, lines);
+        QCOMPARE(window.Run->LineCount(), lines);
     }
     QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(static_cast<qint64>(diagnoses.size())));
     QCOMPARE(form.LblCountCDAM->text(), ProcedureCount(static_cast<qint64>(procedures.size())));

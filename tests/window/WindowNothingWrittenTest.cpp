@@ -86,7 +86,7 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
 
         for (const bool escape : {false, true}) {
             Queued stop([&] {
-                if (!form.IsSearching() || window.Run->LineCount < 500) {
+                if (!form.IsSearching() || window.Run->LineCount() < 500) {
                     return false;
                 }
                 if (escape) {
@@ -98,7 +98,7 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
             });
             window.Search(u"foie"_qs);
             QVERIFY(stop.Done());
-            QVERIFY(window.Run->LineCount < 2002);
+            QVERIFY(window.Run->LineCount() < 2002);
         }
 
         Queued clickWhileSearching([&] {
@@ -129,7 +129,7 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
         QTRY_VERIFY(!form.ListViewCIM->IsEditing());
 
         Queued closeWhileSearching([&] {
-            if (!form.IsSearching() || window.Run->LineCount < 100) {
+            if (!form.IsSearching() || window.Run->LineCount() < 100) {
                 return false;
             }
             form.close();

@@ -195,14 +195,14 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
                     rowNeverShown = true;
                     return;
                 }
-                const std::int64_t linesBefore = window.Run->LineCount;
+                const std::int64_t linesBefore = window.Run->LineCount();
                 expectedBox = Text::FromAnsi(model.Label(row));
                 const QRect cell = list->visualRect(model.index(row, 2));
                 clicked = AnswerBoxOpenedBy(form, seen, [&] {
                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
                 });
                 // The search waited for the box.
-                if (window.Run->LineCount != linesBefore) {
+                if (window.Run->LineCount() != linesBefore) {
                     clicked = false;
                 }
             };
@@ -243,7 +243,7 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         const QByteArray where = trace + " '" + query.toUtf8() + "'";
 
         QVERIFY2(!rowNeverShown, where);
-        const std::int64_t read = window.Run->LineCount;
+        const std::int64_t read = window.Run->LineCount();
         if (stopAt > 0 && stopAt <= total) {
             // STOP came inside the PumpEvents of its line, which was the last one read.
             QVERIFY2(read == stopAt, where + " stopped at " + QByteArray::number(read));

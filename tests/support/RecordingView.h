@@ -17,12 +17,13 @@ public:
     std::vector<CodeEntry> Diagnoses;
     std::vector<CodeEntry> Procedures;
     std::vector<std::string> Transcript;
-    // Runs inside PumpEvents with the number of the pump call, as user events would.
-    std::function<void(std::int64_t)> OnPump;
+    // Runs inside PumpEvents with the number of the pump call, as user events would; its
+    // answer is PumpEvents' own: false asks the search to stop.
+    std::function<bool(std::int64_t)> OnPump;
+    // AddEntry's answer for the entry of the given number, from 1: false stops the search.
+    std::function<bool(std::int64_t)> OnEntry;
     // Whether per-line progress and pump calls are written down; long files turn it off.
     bool RecordLines = true;
-    // Added to the list counts, to reach counts past 32 bits without billions of entries.
-    std::int64_t CountOffset = 0;
 
     std::string QueryText() override {
         Record("QueryText");
@@ -59,15 +60,13 @@ public:
         Record("ClearProcedureList");
         Procedures.clear();
     }
-    void AddEntry(ResultList list, const CodeEntry& entry) override {
+    bool AddEntry(ResultList list, const CodeEntry& entry) override {
         const bool procedure = list == ResultList::Procedures;
         Record(std::string(procedure ? "AddEntry CDAM " : "AddEntry CIM ") + Utf8(entry.Category) +
                "|" + Utf8(entry.Code) + "|" + Utf8(entry.Label));
         (procedure ? Procedures : Diagnoses).push_back(entry);
-    }
-    std::int64_t EntryCount(ResultList list) override {
-        const auto& entries = list == ResultList::Procedures ? Procedures : Diagnoses;
-        return static_cast<std::int64_t>(entries.size()) + CountOffset;
+        return OnEntry ? OnEntry(static_cast<std::int64_t>(Diagnoses.size() + Procedures.size()))
+                       : true;
     }
     void SetVersionText(std::string_view text) override { Record("SetVersionText " + Utf8(text)); }
     void SetDiagnosisStatus(std::string_view text) override {
@@ -78,14 +77,12 @@ public:
     }
     void ShowBusy() override { Record("ShowBusy"); }
     void ShowIdle() override { Record("ShowIdle"); }
-    void PumpEvents() override {
+    bool PumpEvents() override {
         ++Pumps;
         if (RecordLines) {
             Record("PumpEvents");
         }
-        if (OnPump) {
-            OnPump(Pumps);
-        }
+        return OnPump ? OnPump(Pumps) : true;
     }
     void Beep() override { Record("Beep"); }
 

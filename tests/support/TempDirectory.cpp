@@ -1,15 +1,22 @@
 #include "TempDirectory.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
+// create_directory answers false when the name is taken, so each test gets a folder of its own,
+// on Windows too, which has no mkdtemp.
 TempDirectory::TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary directory");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("morvane-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            Path_ = candidate;
+            return;
+        }
     }
-    Path_ = pattern;
+    throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDirectory::~TempDirectory() {

@@ -444,6 +444,7 @@ void TMainForm::SetProgressRange(std::int32_t maximum) {
 void TMainForm::SetProgressPosition(std::int32_t position) {
     // QProgressBar ignores a value outside its range rather than clamping it.
     const int shown = std::clamp(position, 0, ProgressMaximum_);
+    ProgressPosition_ = shown;
     // setValue costs microseconds even when the bar would look the same, and a search sets
     // the position at every line: the bar is set only when its filled part grows or shrinks
     // by a pixel, and always at either end of the range.
@@ -496,6 +497,9 @@ void TMainForm::ShowIdle() {
     FindCartoon->hide();
     HideKeepingFocus(BtnSTOP);
     BtnFind->show();
+    // The pixel rule can leave the bar a pixel's worth of lines behind; at the end it reads
+    // the exact count, which a screen reader says aloud.
+    ProgressBar1->setValue(ProgressPosition_);
     // The last rows of the search appear now rather than a frame later.
     DiagnosisModel_->AnnounceAppended();
     ProcedureModel_->AnnounceAppended();

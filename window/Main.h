@@ -114,6 +114,8 @@ private:
     // The bar's own range cannot be 0 to 0 (Qt shows a busy bar then), so the range asked for
     // is kept here and positions are clamped to it.
     std::int32_t ProgressMaximum_ = 100;
+    // The last position asked for, clamped: what the bar shows once the search is over.
+    std::int32_t ProgressPosition_ = 0;
     int Searches_ = 0;
     bool Ending_ = false;
     bool EndRequested_ = false;

@@ -143,6 +143,8 @@ private slots:
     void missingFile();
     void readErrorLeavesWindowIdle();
     void emptyProgressRangeShowsEmptyBar();
+    void progressEndsAtTheLineCount_data();
+    void progressEndsAtTheLineCount();
     void hoverSelectsRestingRow();
     void categoryEditChangesOnlyTheCell();
 };
@@ -828,6 +830,53 @@ void MainFormTest::emptyProgressRangeShowsEmptyBar() {
     window.Search(u"cirrhose"_qs);
     QCOMPARE(window->ProgressBar1->maximum(), 3);
     QCOMPARE(window->ProgressBar1->value(), 3);
+}
+
+// How a search ends in progressEndsAtTheLineCount.
+enum class SearchEnd { WholeFile, Escape, ReadError };
+
+void MainFormTest::progressEndsAtTheLineCount_data() {
+    QTest::addColumn<int>("dataLines");
+    QTest::addColumn<int>("labelLength");
+    QTest::addColumn<SearchEnd>("end");
+    // Long lines make the range of 128-byte blocks much wider than the line count, so that the
+    // last lines read move the bar's fill by less than a pixel.
+    QTest::newRow("whole_file") << 998 << 300 << SearchEnd::WholeFile;
+    QTest::newRow("four_lines_of_long_labels") << 2 << 200000 << SearchEnd::WholeFile;
+    QTest::newRow("stopped_by_escape") << 5000 << 200 << SearchEnd::Escape;
+    QTest::newRow("read_error") << 1000 << 200 << SearchEnd::ReadError;
+}
+
+void MainFormTest::progressEndsAtTheLineCount() {
+    QFETCH(int, dataLines);
+    QFETCH(int, labelLength);
+    QFETCH(SearchEnd, end);
+    ReferenceFixture file;
+    for (int i = 0; i < dataLines; ++i) {
+        file.Diagnosis("K" + std::to_string(1000 + i), "Cirrhose " + std::string(labelLength, 'x'));
+    }
+    FailingReader reader(200, 5);
+    OpenWindow window(file.Bytes(), end == SearchEnd::ReadError ? &reader.Reader : nullptr);
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    Queued escapeAt100([&] {
+        if (end != SearchEnd::Escape) {
+            return true;
+        }
+        if (form.DiagnosisModel()->EntryCount() < 100) {
+            return false;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return true;
+    });
+    window.Search(u"cirrhose"_qs);
+    const std::int64_t lines = window.Run->LineCount();
+    QCOMPARE(lines < dataLines + 2, end != SearchEnd::WholeFile);
+    QCOMPARE(answerer.Seen.size(), end == SearchEnd::ReadError ? 1u : 0u);
+    // A range wider than the lines read: the bar is not simply full.
+    QVERIFY(lines < form.ProgressBar1->maximum());
+    // What the bar reads out after the search is the number of lines read.
+    QCOMPARE(form.ProgressBar1->value(), lines);
 }
 
 void MainFormTest::hoverSelectsRestingRow() {

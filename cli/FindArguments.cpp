@@ -101,7 +101,8 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
         // A usage error, which took no value with it: ':' for a missing value, '?' otherwise.
         arguments.Wanted = Request::BadUsage;
         const std::string given(CurrentArgument(list.data(), before, optind));
-        if (option == ':') {
+        // MinGW's getopt_long also gives ':' for a value given to a long flag (--count=1).
+        if (option == ':' && optopt == 'f') {
             arguments.Problem = Ansi::FromUtf8(
                 "l'option " + std::string(given.starts_with("--") ? "--file" : "-f") +
                 " demande un nom de fichier");

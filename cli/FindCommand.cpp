@@ -9,6 +9,7 @@
 #include "ProgramInfo.h"
 #include "ReferenceName.h"
 #include "SearchRun.h"
+#include "SystemConsole.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         }
 
         const ReferenceName name =
-            arguments.File ? ReferenceName::AsGiven(*arguments.File) : ReferenceName::Default();
+            arguments.File
+                ? ReferenceName::AsGiven(SystemConsole::FileNameFromArgument(*arguments.File))
+                : ReferenceName::Default();
         const std::int32_t blockCount = MeasureBlockCount(name.Resolve());
         LineReader reader;
         SearchRun run(name, blockCount, source != nullptr ? *source : reader);

@@ -103,6 +103,37 @@ void ClickEmptyArea(ResultListView* list) {
                       QPoint(100, list->viewport()->height() - 4));
 }
 
+// What breaks the layout, or nothing: a visible component outside the client area, two that
+// overlap (BtnFind and BtnSTOP share their place, so they must never show together), or a
+// count label that does not fill its panel.
+QStringList LayoutProblems(const TMainForm& form) {
+    QStringList problems;
+    QList<const QWidget*> shown;
+    for (const QWidget* child :
+         form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisible()) {
+            shown << child;
+        }
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!form.rect().contains(shown[i]->geometry())) {
+            problems << shown[i]->objectName() + u" outside the client area"_qs;
+        }
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+                problems << shown[i]->objectName() + u" overlaps "_qs + shown[j]->objectName();
+            }
+        }
+    }
+    for (const QFrame* panel : {form.Panel1, form.Panel3}) {
+        const QLabel* label = panel->findChild<QLabel*>();
+        if (label == nullptr || !label->isVisible() || label->geometry() != panel->contentsRect()) {
+            problems << panel->objectName() + u" not filled by its label"_qs;
+        }
+    }
+    return problems;
+}
+
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -116,6 +147,8 @@ private slots:
     void idleWindowLayout_data();
     void idleWindowLayout();
     void idleWindowLooks();
+    void layoutHolds_data();
+    void layoutHolds();
     void keysThatStartASearch_data();
     void keysThatStartASearch();
     void keysThatDoNotStartASearch_data();
@@ -173,6 +206,52 @@ void MainFormTest::idleWindowLayout() {
     auto* component = window->findChild<QWidget*>(name);
     QVERIFY(component != nullptr);
     QCOMPARE(component->geometry(), geometry);
+}
+
+// When layoutHolds looks at the window.
+enum class LayoutMoment { Idle, Searching, AfterSearch };
+
+void MainFormTest::layoutHolds_data() {
+    QTest::addColumn<LayoutMoment>("moment");
+    QTest::newRow("idle") << LayoutMoment::Idle;
+    QTest::newRow("searching_with_stop_shown") << LayoutMoment::Searching;
+    QTest::newRow("after_a_search_with_long_texts") << LayoutMoment::AfterSearch;
+}
+
+void MainFormTest::layoutHolds() {
+    QFETCH(LayoutMoment, moment);
+    // A version line far wider than its label, and counts of five digits.
+    ReferenceFixture file;
+    file.Version("Version table de codes: " + std::string(600, 'v'));
+    for (int i = 0; i < 10000; ++i) {
+        file.Diagnosis("K" + std::to_string(i), "Cirrhose du foie");
+        file.Procedure("HLQM" + std::to_string(i), "Cirrhose : biopsie du foie");
+    }
+    OpenWindow window(file.Bytes());
+    TMainForm& form = *window;
+    QStringList problems = LayoutProblems(form);
+    bool stopShown = false;
+    Queued whileSearching([&] {
+        if (moment != LayoutMoment::Searching) {
+            return true;
+        }
+        if (!form.IsSearching()) {
+            return false;
+        }
+        stopShown = form.BtnSTOP->isVisible();
+        problems = LayoutProblems(form);
+        return true;
+    });
+    if (moment != LayoutMoment::Idle) {
+        window.Search(u"cirrhose"_qs);
+        QCOMPARE(form.LblCountCDAM->text(), Utf8("CDAM: 10000 trouvés"));
+    }
+    if (moment == LayoutMoment::Searching) {
+        QVERIFY(stopShown);
+    } else if (moment == LayoutMoment::AfterSearch) {
+        problems = LayoutProblems(form);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; ")));
 }
 
 void MainFormTest::idleWindowLooks() {

@@ -7,12 +7,13 @@
 #include "IoError.h"
 #include "Main.h"
 #include "MessageBox.h"
+#include "OpenWindow.h"
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
 #include "ScriptedSource.h"
 #include "SearchAnimation.h"
-#include "TempDirectory.h"
+#include "SearchStop.h"
 #include "Text.h"
 #include "WindowDriver.h"
 
@@ -47,26 +48,6 @@ struct FailingReader {
     }
     ScriptedSource Bytes;
     LineReader Reader{Bytes, 16};
-};
-
-// The reference file written for the test, or a missing one, in a directory of its own.
-struct WrittenFile {
-    explicit WrittenFile(const std::optional<std::string>& bytes) {
-        if (bytes) {
-            Directory.Write("CIM10.TXT", *bytes);
-        }
-    }
-    std::string Path() const { return Directory.File("CIM10.TXT"); }
-
-    TempDirectory Directory;
-};
-
-// The real window on that file; the file's directory is made first and removed last.
-class OpenWindow : private WrittenFile, public TestWindow {
-public:
-    explicit OpenWindow(std::optional<std::string> bytes, LineSource* source = nullptr)
-        : WrittenFile(bytes),
-          TestWindow(ReferenceName::AsGiven(Path()), MeasureBlockCount(Path()), source) {}
 };
 
 std::string SmallFile() {
@@ -534,11 +515,7 @@ void MainFormTest::stopPartWay() {
         if (form.DiagnosisModel()->EntryCount() < 100) {
             return false;
         }
-        if (escape) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        } else {
-            QTest::mouseClick(form.BtnSTOP, Qt::LeftButton);
-        }
+        StopSearch(form, escape ? StopBy::EscapeKey : StopBy::StopButton);
         return true;
     });
     window.Search(u"cirrhose"_qs);

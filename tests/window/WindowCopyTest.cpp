@@ -4,10 +4,10 @@
 // box, is found open and answered by a callback queued before the action that opens it.
 
 #include "MessageBox.h"
+#include "OpenWindow.h"
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
-#include "TempDirectory.h"
 #include "Text.h"
 #include "WindowDriver.h"
 
@@ -23,25 +23,6 @@ namespace {
 const QString Marker = QStringLiteral("presse-papiers d'avant");
 const QString CopyCode = QStringLiteral("Copier le code");
 const QString CopyCodeAndLabel = QStringLiteral("Copier le code et le libellé");
-
-// The real window on a reference file written for the test in a directory of its own.
-struct WrittenFile {
-    explicit WrittenFile(const std::string& bytes) { Directory.Write("CIM10.TXT", bytes); }
-    std::string Path() const { return Directory.File("CIM10.TXT"); }
-
-    TempDirectory Directory;
-};
-
-class OpenWindow : private WrittenFile, public TestWindow {
-public:
-    explicit OpenWindow(const std::string& bytes)
-        : WrittenFile(bytes),
-          TestWindow(ReferenceName::AsGiven(Path()), MeasureBlockCount(Path())) {}
-
-    ResultListView* List(const QString& name) const {
-        return Form->findChild<ResultListView*>(name);
-    }
-};
 
 std::string SmallFile() {
     return ReferenceFixture()

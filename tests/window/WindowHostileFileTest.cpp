@@ -3,6 +3,7 @@
 // the plain line rules make of the bytes, as plain one-line text of at most 4,096 characters.
 
 #include "HostileFiles.h"
+#include "OpenWindow.h"
 #include "PlainRules.h"
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
@@ -199,7 +200,7 @@ void WindowHostileFileTest::oddContentShownAsItIs() {
         }
     }
 
-    TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
+    TestWindow window = WindowOnDefaultName();
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     window.Search(query);
@@ -245,7 +246,7 @@ void WindowHostileFileTest::labelOfTenMegabytes() {
         "CIM10.TXT",
         ReferenceFixture().Diagnosis("K70", label).Procedure("HMFC004", "cirrhose courte").Bytes());
     CurrentDirectory inside(directory.Path());
-    TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
+    TestWindow window = WindowOnDefaultName();
     TMainForm& form = *window;
     BoxAnswerer answerer(form);
     window.Search(u"cirrhose"_qs);

@@ -2,9 +2,11 @@
 // during a search, the reference file in the working directory is the same byte for byte, with
 // the same times, and no other file has appeared there.
 
+#include "OpenWindow.h"
 #include "ReferenceFixture.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
+#include "SearchStop.h"
 #include "TempDirectory.h"
 #include "WindowDriver.h"
 
@@ -76,7 +78,7 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
 
     {
         CurrentDirectory inside(directory.Path());
-        TestWindow window(ReferenceName::Default(), MeasureBlockCount(ReferenceName::DefaultName));
+        TestWindow window = WindowOnDefaultName();
         TMainForm& form = *window;
         BoxAnswerer answerer(form);
 
@@ -84,16 +86,12 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
         QCOMPARE(form.DiagnosisModel()->EntryCount(), 1333);
         QCOMPARE(form.ProcedureModel()->EntryCount(), 667);
 
-        for (const bool escape : {false, true}) {
+        for (const StopBy how : {StopBy::StopButton, StopBy::EscapeKey}) {
             Queued stop([&] {
                 if (!form.IsSearching() || window.Run->LineCount() < 500) {
                     return false;
                 }
-                if (escape) {
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                } else {
-                    QTest::mouseClick(form.BtnSTOP, Qt::LeftButton);
-                }
+                StopSearch(form, how);
                 return true;
             });
             window.Search(u"foie"_qs);

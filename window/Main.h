@@ -33,7 +33,6 @@ public:
     TMainForm(SearchRun& run, const QString& title, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    QString Title() const { return Title_; }
     ResultModel* DiagnosisModel() const { return DiagnosisModel_; }
     ResultModel* ProcedureModel() const { return ProcedureModel_; }
     // Set once the user has closed the window: the program ends when no search is running.
@@ -59,19 +58,19 @@ public:
     void Beep() override;
 
     // The components, by the names the design gives them, in creation order.
-    QLabel* Label1;
-    QLabel* Label3;
+    QLabel* Label1; // the query box's caption
+    QLabel* Label3; // the hint on how to type the words, under the query box
     QLabel* LblVersionName;
     QPushButton* BtnFind;
-    QProgressBar* ProgressBar1;
-    QFrame* Panel1;
-    QLabel* LblCountCDAM;
-    SearchAnimation* FindCartoon;
-    QueryBox* Edit1;
-    ResultListView* ListViewCDAM;
-    ResultListView* ListViewCIM;
-    QFrame* Panel3;
-    QLabel* LblCountCIM;
+    QProgressBar* ProgressBar1;   // the search's progress: lines read against the file's blocks
+    QFrame* Panel1;               // the sunken frame of the procedure count
+    QLabel* LblCountCDAM;         // the procedure count
+    SearchAnimation* FindCartoon; // the animation that runs while a search does
+    QueryBox* Edit1;              // the query box; its drop-down list is the session's history
+    ResultListView* ListViewCDAM; // the procedures found
+    ResultListView* ListViewCIM;  // the diagnoses found
+    QFrame* Panel3;               // the sunken frame of the diagnosis count
+    QLabel* LblCountCIM;          // the diagnosis count
     QPushButton* BtnSTOP;
 
 signals:

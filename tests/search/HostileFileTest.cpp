@@ -6,7 +6,6 @@
 #include "LineReader.h"
 #include "PlainRules.h"
 #include "RecordingView.h"
-#include "ReferenceFixture.h"
 #include "ScriptedSource.h"
 #include "SearchRun.h"
 #include "TempDirectory.h"
@@ -153,17 +152,6 @@ struct FaultyReader {
     LineReader Reader;
 };
 
-std::string SmallFile() {
-    return ReferenceFixture()
-        .Diagnosis("K703", "Cirrhose alcoolique")
-        .Procedure("HMFC004", "Cholécystectomie pour cirrhose")
-        .Diagnosis("K746", "Cirrhose, autre")
-        .Line("C K70\tcirrhose sans code long")
-        .Procedure("HMFC005", "Autre cirrhose")
-        .Diagnosis("K717", "Hépatite toxique avec cirrhose")
-        .Bytes();
-}
-
 struct FaultKind {
     const char* Name;
     std::function<void()> Throw;
@@ -180,7 +168,8 @@ class FaultAtEveryRead : public testing::TestWithParam<FaultKind> {};
 // found so far, no beep sounds, the block count is left alone, and the next search runs whole.
 TEST_P(FaultAtEveryRead, LeavesTheRunReadyForANewSearch) {
     TempDirectory directory;
-    const ReferenceName file = ReferenceName::AsGiven(directory.Write("CIM10.TXT", SmallFile()));
+    const ReferenceName file =
+        ReferenceName::AsGiven(directory.Write("CIM10.TXT", SmallCirrhosisFile()));
     FaultyReader reader(16);
     RecordingView whole;
     {
@@ -261,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaultAtEveryRead, testing::ValuesIn(FaultKinds),
 // Reads that return a single byte each change nothing a search shows.
 TEST(ShortReads, OneByteAtATimeGivesTheSameSearch) {
     TempDirectory directory;
-    const std::string bytes = SmallFile() + "C K74\tcirrhose sans fin de ligne";
+    const std::string bytes = SmallCirrhosisFile() + "C K74\tcirrhose sans fin de ligne";
     const ReferenceName file = ReferenceName::AsGiven(directory.Write("CIM10.TXT", bytes));
     RecordingView whole;
     whole.Query = "cirrhose";

@@ -1,5 +1,7 @@
 #include "HostileFiles.h"
 
+#include "ReferenceFixture.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,18 @@ off_t DataLineEnd(int number) {
 }
 
 } // namespace NumberedFile
+
+std::string SmallCirrhosisFile() {
+    return ReferenceFixture()
+        .Diagnosis("K703", "Cirrhose alcoolique")
+        .Procedure("HMFC004", "Cholécystectomie pour cirrhose")
+        .Diagnosis("K746", "Cirrhose, autre")
+        .Line("C K70\tcirrhose sans code long")
+        .Procedure("HMFC005", "Autre cirrhose")
+        .Diagnosis("S720", "Fracture du col du fémur")
+        .Diagnosis("K717", "Hépatite toxique avec cirrhose")
+        .Bytes();
+}
 
 void ReplaceWith(const TempDirectory& directory, std::string_view bytes) {
     directory.Write("new.txt", bytes);

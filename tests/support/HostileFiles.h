@@ -41,6 +41,10 @@ std::string Bytes();
 off_t DataLineEnd(int number);
 } // namespace NumberedFile
 
+// Six entries that a search for "cirrhose" finds, four diagnoses (one a line with a short code)
+// and two procedures, and a diagnosis it does not find: small enough to fail at each read.
+std::string SmallCirrhosisFile();
+
 // Puts a new file of these bytes in CIM10.TXT's place by a rename, as an editor saves: a search
 // that has the old one open goes on reading it.
 void ReplaceWith(const TempDirectory& directory, std::string_view bytes);

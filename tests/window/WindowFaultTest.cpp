@@ -101,18 +101,6 @@ QString ShownProblems(const TMainForm& form, const Expected& expected) {
     return problems.join(u"; ");
 }
 
-std::string SmallFile() {
-    return ReferenceFixture()
-        .Diagnosis("K703", "Cirrhose alcoolique")
-        .Procedure("HMFC004", "Cholécystectomie pour cirrhose")
-        .Diagnosis("K746", "Cirrhose, autre")
-        .Line("C K70\tcirrhose sans code long")
-        .Procedure("HMFC005", "Autre cirrhose")
-        .Diagnosis("S720", "Fracture du col du fémur")
-        .Diagnosis("K717", "Hépatite toxique avec cirrhose")
-        .Bytes();
-}
-
 constexpr std::size_t SmallBuffer = 16;
 
 } // namespace
@@ -147,7 +135,7 @@ void WindowFaultTest::faultAtEveryRead() {
     QFETCH(int, fault);
     QFETCH(QString, message);
     TempDirectory directory;
-    const std::string bytes = SmallFile();
+    const std::string bytes = SmallCirrhosisFile();
     const std::string path = directory.Write("CIM10.TXT", bytes);
     const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
     FaultyReader reader(SmallBuffer);

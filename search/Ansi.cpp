@@ -1,6 +1,7 @@
 #include "Ansi.h"
 
 #include <array>
+#include <cstring>
 
 namespace Ansi {
 namespace {
@@ -100,6 +101,23 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
     return length;
 }
 
+// Whether text, shorter than the sequence its first byte starts, could still become a whole
+// sequence with the bytes that follow it. One of these continuation bytes completes any
+// sequence that can be completed: the second byte's range depends on the first.
+bool IsCutOffSequence(std::string_view text) {
+    for (const char fill : {'\x80', '\x90', '\xA0'}) {
+        std::string completed(text);
+        char32_t unused = 0;
+        while (completed.size() < 4) {
+            completed += fill;
+            if (DecodeUtf8(completed, unused) == completed.size()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 unsigned char UpperCase(unsigned char byte) {
@@ -171,6 +189,47 @@ std::string FromUtf8(std::string_view utf8) {
         utf8.remove_prefix(length);
     }
     return out;
+}
+
+InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final) {
+    std::size_t in = 0;
+    std::size_t out = 0;
+    while (in < size) {
+        // ASCII runs, most of a French file, need no decoding.
+        while (in < size && static_cast<unsigned char>(text[in]) < 0x80) {
+            text[out++] = text[in++];
+        }
+        if (in == size) {
+            break;
+        }
+        const std::string_view rest(text + in, size - in);
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(rest, codePoint);
+        if (length == 0 && !final && rest.size() < 4 && IsCutOffSequence(rest)) {
+            std::memmove(text + out, text + in, rest.size());
+            return {out, rest.size()};
+        }
+        text[out++] = length == 0 ? '?' : static_cast<char>(FromUnicode(codePoint).value_or('?'));
+        in += length == 0 ? 1 : length;
+    }
+    return {out, 0};
+}
+
+bool LooksLikeUtf8(std::string_view text, bool final) {
+    bool multiByte = false;
+    while (!text.empty()) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(text, codePoint);
+        if (length == 0) {
+            if (!final && text.size() < 4 && IsCutOffSequence(text)) {
+                break;
+            }
+            return false;
+        }
+        multiByte = multiByte || length > 1;
+        text.remove_prefix(length);
+    }
+    return multiByte;
 }
 
 } // namespace Ansi

@@ -33,4 +33,17 @@ std::string ToUtf8(std::string_view ansi);
 // Characters without a Windows-1252 form, and each byte of invalid UTF-8, become '?'.
 std::string FromUtf8(std::string_view utf8);
 
+// FromUtf8 over a stream, in place: the Windows-1252 form is never longer than the UTF-8 it
+// comes from. Unless final, a sequence cut off by the end is left unconverted after the
+// written bytes, for the caller to put before what comes next.
+struct InPlaceConversion {
+    std::size_t Written;
+    std::size_t Left; // bytes of a cut-off sequence at the end
+};
+InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final);
+
+// Whether text is UTF-8 rather than Windows-1252: at least one multi-byte sequence and no
+// invalid one. A sequence cut off by the end counts as neither unless final.
+bool LooksLikeUtf8(std::string_view text, bool final);
+
 } // namespace Ansi

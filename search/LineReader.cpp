@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include "Ansi.h"
 #include "IoError.h"
 
 #include <algorithm>
@@ -11,12 +12,17 @@ namespace {
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char CtrlZ = '\x1A';
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// The first buffer holds at least the mark and one whole sequence, whatever the buffer size.
+constexpr std::size_t SmallestFirstBuffer = 4;
+constexpr std::size_t LongestCutOff = 3;
 } // namespace
 
 LineReader::LineReader(std::size_t bufferSize) : LineReader(OwnFile_, bufferSize) {}
 
 LineReader::LineReader(ByteSource& bytes, std::size_t bufferSize)
-    : Bytes_(bytes), Buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+    : Bytes_(bytes), ReadSize_(bufferSize == 0 ? 1 : bufferSize),
+      Buffer_(std::max(ReadSize_, SmallestFirstBuffer) + LongestCutOff) {}
 
 LineReader::~LineReader() {
     Close();
@@ -26,8 +32,11 @@ bool LineReader::Open(const std::string& name) {
     Close();
     IsOpen_ = Bytes_.Open(name);
     Begin_ = End_ = 0;
-    Exhausted_ = false;
+    Exhausted_ = SourceEnded_ = false;
     PendingLineFeed_ = false;
+    Ends_ = LineEnds::Undecided;
+    Encoding_ = Encoding::Undecided;
+    CutOff_ = 0;
     LongLineSize_ = 0;
     return IsOpen_;
 }
@@ -47,26 +56,70 @@ void LineReader::Fill() {
         Exhausted_ = true;
         return;
     }
-    const std::size_t count = Bytes_.Read(Buffer_.data(), Buffer_.size());
-    if (count == 0) {
-        Exhausted_ = true;
-        return;
+    char* const data = Buffer_.data();
+    std::memcpy(data, CutOffBytes_, CutOff_);
+    std::size_t size = CutOff_;
+    CutOff_ = 0;
+    std::size_t count = 0;
+    if (Encoding_ == Encoding::Undecided) {
+        count = ReadFirstBuffer(data, std::max(ReadSize_, SmallestFirstBuffer));
+    } else if (!SourceEnded_) {
+        count = Bytes_.Read(data + size, ReadSize_);
+        SourceEnded_ = count == 0;
     }
-    // Nothing at or after a Ctrl-Z is ever read, so the buffer simply ends there.
-    const void* ctrlZ = std::memchr(Buffer_.data(), CtrlZ, count);
-    if (ctrlZ != nullptr) {
-        End_ = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - Buffer_.data());
-        Exhausted_ = true;
-    } else {
-        End_ = count;
+    size += count;
+    bool final = SourceEnded_;
+    // Nothing at or after a Ctrl-Z is ever read, so the buffer simply ends there. A cut-off
+    // sequence holds no Ctrl-Z: all its bytes are 0x80 or above.
+    if (const void* ctrlZ = std::memchr(data, CtrlZ, size)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
+        final = true;
     }
+    std::size_t begin = 0;
+    if (Encoding_ == Encoding::Undecided) {
+        const std::string_view first(data, size);
+        if (first.starts_with(ByteOrderMark)) {
+            Encoding_ = Encoding::Utf8;
+            begin = ByteOrderMark.size(); // the mark is no part of line 1
+        } else {
+            Encoding_ = Ansi::LooksLikeUtf8(first, final) ? Encoding::Utf8 : Encoding::Windows1252;
+        }
+    }
+    if (Encoding_ == Encoding::Utf8) {
+        const Ansi::InPlaceConversion converted =
+            Ansi::FromUtf8InPlace(data + begin, size - begin, final);
+        std::memcpy(CutOffBytes_, data + begin + converted.Written, converted.Left);
+        CutOff_ = converted.Left;
+        size = begin + converted.Written;
+    }
+    Begin_ = begin;
+    End_ = size;
+    Exhausted_ = final && CutOff_ == 0;
+}
+
+std::size_t LineReader::ReadFirstBuffer(char* into, std::size_t size) {
+    std::size_t count = 0;
+    while (count < size) {
+        const std::size_t got = Bytes_.Read(into + count, size - count);
+        if (got == 0) {
+            SourceEnded_ = true;
+            break;
+        }
+        const bool ctrlZ = std::memchr(into + count, CtrlZ, got) != nullptr;
+        count += got;
+        if (ctrlZ) {
+            break; // the file ends there: nothing more is read
+        }
+    }
+    return count;
 }
 
 void LineReader::SkipPendingLineFeed() {
     if (!PendingLineFeed_) {
         return;
     }
-    if (Begin_ == End_) {
+    // A fill may give nothing yet: all it read can be the start of a cut-off sequence.
+    while (Begin_ == End_ && !Exhausted_) {
         Fill();
     }
     if (Begin_ < End_ && Buffer_[Begin_] == LineFeed) {
@@ -84,6 +137,27 @@ bool LineReader::AtEnd() {
     return Begin_ == End_;
 }
 
+const char* LineReader::FindLineEnd(const char* start, std::size_t available) {
+    switch (Ends_) {
+    case LineEnds::CarriageReturn:
+        return static_cast<const char*>(std::memchr(start, CarriageReturn, available));
+    case LineEnds::LineFeed:
+        return static_cast<const char*>(std::memchr(start, LineFeed, available));
+    case LineEnds::Undecided:
+        break;
+    }
+    const auto* cr = static_cast<const char*>(std::memchr(start, CarriageReturn, available));
+    const std::size_t beforeCr = cr == nullptr ? available : static_cast<std::size_t>(cr - start);
+    if (const auto* lf = static_cast<const char*>(std::memchr(start, LineFeed, beforeCr))) {
+        Ends_ = LineEnds::LineFeed;
+        return lf;
+    }
+    if (cr != nullptr) {
+        Ends_ = LineEnds::CarriageReturn;
+    }
+    return cr;
+}
+
 std::string_view LineReader::ReadLine() {
     SkipPendingLineFeed();
     LongLineSize_ = 0;
@@ -91,15 +165,24 @@ std::string_view LineReader::ReadLine() {
     for (;;) {
         const char* start = Buffer_.data() + Begin_;
         const std::size_t available = End_ - Begin_;
-        const void* found = std::memchr(start, CarriageReturn, available);
-        if (found != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        if (const char* found = FindLineEnd(start, available)) {
+            auto length = static_cast<std::size_t>(found - start);
             Begin_ += length + 1;
-            PendingLineFeed_ = true;
+            // With CR ends, an LF right after belongs to this line end; with LF ends, a CR
+            // right before it does.
+            const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
+            PendingLineFeed_ = !lineFeedEnds;
             if (!spansBuffers) {
+                if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
+                    --length;
+                }
                 return {start, length};
             }
             AppendToLongLine(start, length);
+            if (lineFeedEnds && LongLineSize_ > 0 &&
+                LongLine_.get()[LongLineSize_ - 1] == CarriageReturn) {
+                --LongLineSize_;
+            }
             return {LongLine_.get(), LongLineSize_};
         }
         AppendToLongLine(start, available);
@@ -113,6 +196,9 @@ std::string_view LineReader::ReadLine() {
 }
 
 void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
+    if (size == 0) {
+        return; // a fill that gave nothing yet
+    }
     if (size > LongLineCapacity_ - LongLineSize_) {
         // realloc() moves a large block by remapping its pages, so a line of a gigabyte is
         // neither copied again at each doubling nor touched twice.
@@ -130,8 +216,8 @@ void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
 }
 
 std::string_view LineReader::Lookahead() {
-    if (PendingLineFeed_) {
-        return {}; // AtEnd() has not yet settled where the next line starts
+    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
+        return {}; // AtEnd() has not yet settled where the next line starts, or how lines end
     }
     return {Buffer_.data() + Begin_, End_ - Begin_};
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-// Cuts the reference file into lines: CR or CR LF end a line, a lone LF is an ordinary
-// character, Ctrl-Z ends the file, the last line needs no line end. It reads through one small
-// buffer and holds at most that buffer and one line, however large the file; lines have no
-// length limit. Its bytes come from a ByteSource, the file by default. It knows nothing of
-// what the lines mean.
+// Cuts the reference file into lines, by the file's own convention: when its first line end is
+// a CR, a CR or a CR LF ends a line and a lone LF is an ordinary character; when it is an LF,
+// an LF or a CR LF ends a line and a lone CR is ordinary. Ctrl-Z ends the file, the last line
+// needs no line end. A file that starts with the UTF-8 mark, or whose first buffer holds UTF-8
+// and nothing that is not, is converted to Windows-1252 as it is read; every other file is
+// Windows-1252 already. It reads through one small buffer and holds at most that buffer and
+// one line, however large the file; lines have no length limit. Its bytes come from a
+// ByteSource, the file by default. It knows nothing of what the lines mean.
 
 #include "ByteSource.h"
 #include "FileSource.h"
@@ -34,21 +37,37 @@ public:
     bool AtEnd() override;
     std::string_view ReadLine() override;
     std::string_view Lookahead() override;
+    char LineEnd() const override { return Ends_ == LineEnds::LineFeed ? '\n' : '\r'; }
     void Close() override;
 
 private:
+    enum class LineEnds { Undecided, CarriageReturn, LineFeed };
+    enum class Encoding { Undecided, Windows1252, Utf8 };
+
     // Refills the empty buffer; afterwards it is still empty only at the end of the file.
     void Fill();
+    // The first fill reads until the buffer is full, so that the encoding is decided on the
+    // same bytes however the source cuts its reads.
+    std::size_t ReadFirstBuffer(char* into, std::size_t size);
     void SkipPendingLineFeed();
+    // The end of the line that starts at start, within the next available bytes, or null;
+    // settles the convention on the file's first line end.
+    const char* FindLineEnd(const char* start, std::size_t available);
 
     FileSource OwnFile_;
     ByteSource& Bytes_;
     bool IsOpen_ = false;
-    std::vector<char> Buffer_;
+    std::size_t ReadSize_;     // what one fill asks of the source
+    std::vector<char> Buffer_; // with room before the read for a cut-off UTF-8 sequence
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
     bool Exhausted_ = false;       // the file's end or a Ctrl-Z has been met
+    bool SourceEnded_ = false;     // the source said so: it is not asked again
     bool PendingLineFeed_ = false; // the last line ended in CR; an LF right after belongs to it
+    LineEnds Ends_ = LineEnds::Undecided;
+    Encoding Encoding_ = Encoding::Undecided;
+    char CutOffBytes_[3] = {}; // the start of a UTF-8 sequence that the last read cut off
+    std::size_t CutOff_ = 0;
     void AppendToLongLine(const char* bytes, std::size_t size);
 
     struct FreeMemory {

@@ -21,6 +21,8 @@ public:
     // empty when the source cannot tell. Only a shortcut: a scan may skip the lines in it that
     // cannot match, without testing each. Call it after AtEnd().
     virtual std::string_view Lookahead() { return {}; }
+    // The byte that ends the lines of the look-ahead: CR, or LF for a file of LF line ends.
+    virtual char LineEnd() const { return '\r'; }
     // Safe to call when nothing is open.
     virtual void Close() = 0;
 };

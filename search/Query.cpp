@@ -67,14 +67,15 @@ bool WordMatcher::Matches(std::string_view line) const {
     return true;
 }
 
-std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead) const {
+std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead, char lineEnd) const {
     if (Words_.empty() || lookahead.empty()) {
         return 0;
     }
     // A line that ends before the first place where the word occurs cannot hold it, and every
-    // CR ends exactly one line.
+    // line-end byte ends exactly one line (the LF of a CR LF does not, with CR ends; the CR of
+    // a CR LF is no line end, with LF ends).
     const std::size_t found = Find(lookahead, Words_[SkipWord_]);
-    return CountCarriageReturns(lookahead.substr(0, found));
+    return CountLineEnds(lookahead.substr(0, found), lineEnd);
 }
 
 namespace {
@@ -104,10 +105,10 @@ std::size_t FindFrom(std::string_view text, const std::string& word, std::size_t
     return std::string_view::npos;
 }
 
-std::int64_t CountFrom(std::string_view text, std::size_t at) {
+std::int64_t CountFrom(std::string_view text, std::size_t at, char lineEnd) {
     std::int64_t count = 0;
     for (; at < text.size(); ++at) {
-        count += text[at] == '\r';
+        count += text[at] == lineEnd;
     }
     return count;
 }
@@ -178,29 +179,29 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, cons
     return found == NotFound ? NotFound : start + found;
 }
 
-__attribute__((target("avx2"))) std::int64_t CountAvx2(std::string_view text) {
-    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+__attribute__((target("avx2"))) std::int64_t CountAvx2(std::string_view text, char lineEnd) {
+    const __m256i end = _mm256_set1_epi8(lineEnd);
     std::int64_t count = 0;
     std::size_t at = 0;
     for (; at + 32 <= text.size(); at += 32) {
         const __m256i block =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
-        count += _mm_popcnt_u32(static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, carriageReturn))));
+        count += _mm_popcnt_u32(
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, end))));
     }
-    return count + CountFrom(text, at);
+    return count + CountFrom(text, at, lineEnd);
 }
 #endif
 
 } // namespace
 
-std::int64_t WordMatcher::CountCarriageReturns(std::string_view text) {
+std::int64_t WordMatcher::CountLineEnds(std::string_view text, char lineEnd) {
 #if defined(MORVANE_AVX2_PATH)
     if (HasAvx2()) {
-        return CountAvx2(text);
+        return CountAvx2(text, lineEnd);
     }
 #endif
-    return CountFrom(text, 0);
+    return CountFrom(text, 0, lineEnd);
 }
 
 std::size_t WordMatcher::Find(std::string_view text, const Word& word) {

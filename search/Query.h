@@ -34,8 +34,9 @@ public:
 
     bool Matches(std::string_view line) const;
     // How many whole lines at the start of the given bytes (the reader's look-ahead, starting
-    // at a line) certainly do not match: those before the first place one word occurs.
-    std::int64_t LinesWithoutMatch(std::string_view lookahead) const;
+    // at a line, its lines ended by lineEnd) certainly do not match: those before the first
+    // place one word occurs.
+    std::int64_t LinesWithoutMatch(std::string_view lookahead, char lineEnd = '\r') const;
 
 private:
     struct Word {
@@ -45,7 +46,7 @@ private:
     };
     // The first position where text holds the word in either letter case, or npos.
     static std::size_t Find(std::string_view text, const Word& word);
-    static std::int64_t CountCarriageReturns(std::string_view text);
+    static std::int64_t CountLineEnds(std::string_view text, char lineEnd);
 
     std::vector<Word> Words_;
     std::size_t SkipWord_ = 0;

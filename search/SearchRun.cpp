@@ -76,7 +76,7 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
     // never reads again.
     while (KeepScanning_ && !Lines_.AtEnd()) {
         if (linesWithoutMatch == 0 && LineCount_ >= 2) {
-            linesWithoutMatch = matcher.LinesWithoutMatch(Lines_.Lookahead());
+            linesWithoutMatch = matcher.LinesWithoutMatch(Lines_.Lookahead(), Lines_.LineEnd());
         }
         const std::string_view line = Lines_.ReadLine();
         ++LineCount_;

@@ -1,5 +1,6 @@
-// The line reader against the plain reading of the line rules, at any buffer size and with
-// reads cut short anywhere; its look-ahead must always be the file's own next bytes.
+// The line reader against the plain reading of the line rules and of the encoding rule, at any
+// buffer size and with reads cut short anywhere; its look-ahead must always be the next bytes
+// of the lines.
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
@@ -14,7 +15,7 @@
 namespace {
 
 // Reads at most lineLimit lines and checks each one, and the look-ahead before it.
-void ReadAndCompare(LineReader& reader, std::string_view bytes,
+void ReadAndCompare(LineReader& reader, std::string_view text,
                     const std::vector<PlainRules::PlainLine>& expected, std::size_t lineLimit) {
     FUZZ_CHECK(reader.Open("input"));
     std::size_t number = 0;
@@ -23,8 +24,8 @@ void ReadAndCompare(LineReader& reader, std::string_view bytes,
         const std::string_view ahead = reader.Lookahead();
         const PlainRules::PlainLine& next = expected[number];
         // Buffered bytes from the start of the next line, never past a Ctrl-Z.
-        FUZZ_CHECK(ahead.size() <= bytes.size() - next.Start);
-        FUZZ_CHECK(ahead == bytes.substr(next.Start, ahead.size()));
+        FUZZ_CHECK(ahead.size() <= text.size() - next.Start);
+        FUZZ_CHECK(ahead == text.substr(next.Start, ahead.size()));
         FUZZ_CHECK(ahead.find('\x1A') == std::string_view::npos);
         FUZZ_CHECK(reader.ReadLine() == next.Text);
         ++number;
@@ -50,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t firstPassLines = input.Byte() % 8;
     const std::string_view bytes = input.Rest();
-    const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(bytes);
+    // The look-ahead shows the lines' own bytes: Windows-1252, after any conversion.
+    const std::string text = PlainRules::Decoded(bytes, input.BufferSize());
+    const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(text);
 
     source.Serve(std::string(bytes));
     source.ReadSizes = readSizes;
     // A pass abandoned after a few lines must leave nothing behind for the next Open.
-    ReadAndCompare(reader, bytes, expected, firstPassLines);
+    ReadAndCompare(reader, text, expected, firstPassLines);
     source.ReadSizes.push_back(1);
-    ReadAndCompare(reader, bytes, expected, SIZE_MAX);
+    ReadAndCompare(reader, text, expected, SIZE_MAX);
     return 0;
 }

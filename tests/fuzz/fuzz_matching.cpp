@@ -49,10 +49,11 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
 }
 
 // The lines the look-ahead says cannot match, counted from the first line, must not match.
-void CheckSkip(std::string_view bytes, const std::vector<PlainRules::PlainLine>& lines,
+void CheckSkip(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
                const WordMatcher& matcher, const std::vector<std::string>& words) {
-    const std::string_view ahead = bytes.substr(0, bytes.find('\x1A'));
-    const std::int64_t skipped = matcher.LinesWithoutMatch(ahead);
+    const std::size_t firstEnd = text.find_first_of("\r\n");
+    const char lineEnd = firstEnd != std::string_view::npos && text[firstEnd] == '\n' ? '\n' : '\r';
+    const std::int64_t skipped = matcher.LinesWithoutMatch(text, lineEnd);
     FUZZ_CHECK(skipped >= 0 && static_cast<std::size_t>(skipped) <= lines.size());
     for (std::int64_t number = 0; number < skipped; ++number) {
         FUZZ_CHECK(!PlainRules::Matches(lines[static_cast<std::size_t>(number)].Text, words));
@@ -113,11 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> words = PlainRules::Words(query);
     CheckQuery(query, words);
     const WordMatcher matcher(words);
-    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    const std::string text = PlainRules::Decoded(bytes, bufferSize);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(text);
     for (const PlainRules::PlainLine& line : lines) {
         CheckLine(line.Text, matcher, words);
     }
-    CheckSkip(bytes, lines, matcher, words);
+    CheckSkip(text, lines, matcher, words);
     CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words);
     return 0;
 }

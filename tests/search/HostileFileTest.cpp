@@ -92,7 +92,7 @@ TEST_P(OddContent, IsReadWholeAsThePlainRulesCutIt) {
     TempDirectory directory;
     const std::string bytes = GetParam().Bytes();
     const std::string path = directory.Write("CIM10.TXT", bytes);
-    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     const std::vector<std::string> words = PlainRules::Words(GetParam().Query);
     Entries diagnoses;
     Entries procedures;
@@ -135,7 +135,8 @@ const std::vector<ContentCase> ContentCases = {
     {"nul_bytes_inside_lines",
      [] { return "v\r\nh\r\n" + Repeated(std::string("C K\0\t\0a\0\r\n", 11), 100000); }, "a", -1},
     // Lines ended by LF alone make one single line, held whole: line 1, never searched.
-    {"no_cr_at_all", [] { return Repeated("C K70\tcirrhose\n", 4 * 1024 * 1024); }, "cirrhose", 1},
+    {"no_line_end_at_all", [] { return Repeated("C K70\tcirrhose ", 4 * 1024 * 1024); }, "cirrhose",
+     1},
     {"label_of_ten_megabytes",
      [] { return "v\r\nh\r\nC K70\t" + TenMegabytes + " cirrhose\r\nC K71\tcirrhose\r\n"; },
      "cirrhose x", 4},

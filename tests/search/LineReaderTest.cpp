@@ -33,9 +33,19 @@ const std::vector<LineCase> LineCases = {
     {"cr_lf_ends_a_line", "ab\r\ncd\r\n", {"ab", "cd"}},
     {"cr_alone_ends_a_line", "ab\rcd\r", {"ab", "cd"}},
     {"mixed_line_ends", "ab\r\ncd\ref\r\n", {"ab", "cd", "ef"}},
-    // A lone LF is an ordinary character, so LF-only files are one line.
-    {"lone_lf_is_an_ordinary_character", "ab\ncd\nef", {"ab\ncd\nef"}},
-    {"lf_before_cr_stays_in_the_line", "ab\n\rcd", {"ab\n", "cd"}},
+    // When the file's first line end is a CR, a lone LF is an ordinary character.
+    {"lone_lf_is_ordinary_in_a_cr_file", "ab\rcd\nef\r", {"ab", "cd\nef"}},
+    {"cr_lf_first_makes_a_cr_file", "ab\r\ncd\nef", {"ab", "cd\nef"}},
+    // When it is an LF, an LF or a CR LF ends a line, and a lone CR is ordinary.
+    {"lf_ends_lines_when_it_comes_first", "ab\ncd\nef", {"ab", "cd", "ef"}},
+    {"cr_lf_ends_a_line_in_an_lf_file", "ab\ncd\r\nef\n", {"ab", "cd", "ef"}},
+    {"lone_cr_is_ordinary_in_an_lf_file", "ab\ncd\ref\n", {"ab", "cd\ref"}},
+    {"lf_before_cr_makes_an_lf_file", "ab\n\rcd", {"ab", "\rcd"}},
+    {"cr_at_the_end_of_an_lf_file_is_ordinary", "ab\ncd\r", {"ab", "cd\r"}},
+    {"lf_cr_lf_gives_an_empty_line", "a\n\r\nb", {"a", "", "b"}},
+    {"empty_lines_of_an_lf_file", "\n\nab\n", {"", "", "ab"}},
+    {"first_line_longer_than_the_buffer_decides", "abcdefghij\nk\rl\n", {"abcdefghij", "k\rl"}},
+    {"ctrl_z_ends_an_lf_file", "ab\ncd\x1A\nef", {"ab", "cd"}},
     // Only the first LF after a CR belongs to the line end.
     {"second_lf_after_cr_starts_the_next_line", "ab\r\n\ncd", {"ab", "\ncd"}},
     {"cr_cr_gives_an_empty_line", "ab\r\rcd", {"ab", "", "cd"}},
@@ -61,6 +71,37 @@ const std::vector<LineCase> LineCases = {
     {"ctrl_z_after_cr_swallows_nothing_more", "ab\r\x1A\n", {"ab"}},
     {"nul_bytes_are_ordinary", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     {"tabs_and_high_bytes_are_ordinary", "C K70\t\xE9\xFF\r\n", {"C K70\t\xE9\xFF"}},
+    // UTF-8, told by its mark or by a first buffer of UTF-8 alone, reaches the lines in
+    // Windows-1252; a character without a Windows-1252 form, and each byte of an invalid
+    // sequence, becomes '?'. Each first multi-byte sequence here lies within 4 bytes, which
+    // every first buffer holds.
+    {"mark_makes_utf8_and_is_no_part_of_line_1", "\xEF\xBB\xBFv\xC3\xA9\r\n", {"v\xE9"}},
+    {"mark_without_multi_byte_text",
+     "\xEF\xBB\xBF"
+     "ab\r\ncd",
+     {"ab", "cd"}},
+    {"mark_alone_is_no_line", "\xEF\xBB\xBF", {}},
+    {"utf8_without_mark", "\xC3\xA9t\xC3\xA9\ncaf\xC3\xA9\n", {"\xE9t\xE9", "caf\xE9"}},
+    {"sequences_of_every_length_split_anywhere",
+     "\xC3\xA9\xE2\x82\xAC\xC5\x93\xF0\x9F\x98\x80x\r\n",
+     {"\xE9\x80\x9C?x"}},
+    {"invalid_bytes_after_the_mark_become_question_marks",
+     "\xEF\xBB\xBF\xC3\xA9\r\nab\xFF\xC3(\xE9\r\ncd",
+     {"\xE9",
+      "ab?"
+      "?(?",
+      "cd"}},
+    {"sequence_cut_off_by_the_end", "\xEF\xBB\xBF\xC3\xA9\r\nab\xE2\x82", {"\xE9", "ab??"}},
+    {"sequence_cut_off_by_ctrl_z", "\xEF\xBB\xBF\xC3\xA9\r\nab\xE2\x1A\xAC", {"\xE9", "ab?"}},
+    {"line_ends_are_never_part_of_a_sequence",
+     "\xEF\xBB\xBF"
+     "a\xC3\r\n\xA9"
+     "b\n",
+     {"a?", "?b\n"}},
+    // Every other file is Windows-1252, read as it is.
+    {"windows1252_accents_are_no_utf8", "caf\xE9 cr\xE8me\r\n", {"caf\xE9 cr\xE8me"}},
+    {"overlong_form_is_no_utf8", "\xC0\xAF\xC3\xA9\r\n", {"\xC0\xAF\xC3\xA9"}},
+    {"mark_after_an_invalid_byte_is_ordinary_text", "\xE9\xEF\xBB\xBF\r\n", {"\xE9\xEF\xBB\xBF"}},
 };
 
 // Every case at every buffer size, so that each line end and each Ctrl-Z also falls on a
@@ -206,3 +247,27 @@ TEST(LineReader, RealReadFailureIsThrownWithItsCode) {
 #endif
 
 } // namespace
+
+// The encoding is decided once, on the first buffer: what comes later never changes it.
+TEST(LineReader, FirstBufferDecidesTheEncoding) {
+    TempDirectory directory;
+    const std::string ascii(LineReader::DefaultBufferSize + 100, 'a');
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::string> Lines;
+    };
+    const std::vector<Case> cases = {
+        // Taken as UTF-8: a later invalid byte becomes '?', and the line count stays.
+        {"invalid_utf8_past_the_first_buffer",
+         "\xC3\xA9" + ascii + "\r\nb\xFF\xC3\xA9\r\n",
+         {"\xE9" + ascii, "b?\xE9"}},
+        // No multi-byte sequence in the first buffer: Windows-1252 to the end.
+        {"utf8_only_past_the_first_buffer", ascii + "\r\ncaf\xC3\xA9\r\n", {ascii, "caf\xC3\xA9"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.Name);
+        LineReader reader;
+        EXPECT_EQ(ReadAll(reader, directory.Write("CIM10.TXT", row.Bytes)), row.Lines);
+    }
+}

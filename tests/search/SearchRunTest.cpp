@@ -274,15 +274,15 @@ TEST_F(SearchRunTest, HeadingAndLinesAfterCtrlZAreNeverMatched) {
     EXPECT_EQ(run.LineCount(), 3);
 }
 
-TEST_F(SearchRunTest, LfOnlyFileIsOneVersionLine) {
-    Write("v1\nC K70\tcirrhose\n");
+TEST_F(SearchRunTest, LfFileIsReadByItsOwnLineEnds) {
+    Write("v1\nheading\nC K70\tcirrhose\r\nC K71\tcirrhose\rsuite\n");
     SearchRun run(File(), 1, Reader);
     View.Query = "cirrhose";
     run.Find(View);
-    EXPECT_TRUE(View.Diagnoses.empty());
-    EXPECT_EQ(run.LineCount(), 1);
-    EXPECT_NE(std::find(View.Transcript.begin(), View.Transcript.end(),
-                        "SetVersionText v1\nC K70\tcirrhose"),
+    EXPECT_EQ(View.Diagnoses,
+              (std::vector<CodeEntry>{{"C", "K70", "cirrhose"}, {"C", "K71", "cirrhose\rsuite"}}));
+    EXPECT_EQ(run.LineCount(), 4);
+    EXPECT_NE(std::find(View.Transcript.begin(), View.Transcript.end(), "SetVersionText v1"),
               View.Transcript.end());
 }
 

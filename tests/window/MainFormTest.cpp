@@ -748,8 +748,10 @@ void MainFormTest::labelsShownAsPlainText() {
 }
 
 void MainFormTest::versionLineStaysOneLine() {
+    // Line 1 can hold no line end of the file's own; a vertical tab stands for the other
+    // control characters.
     OpenWindow window(ReferenceFixture()
-                          .Version("<b>v2024</b>\nsuite & fin " + std::string(200, 'v'))
+                          .Version("<b>v2024</b>\vsuite & fin " + std::string(200, 'v'))
                           .Diagnosis("C01", "cirrhose")
                           .Bytes());
     window.Search(u"rien"_qs);

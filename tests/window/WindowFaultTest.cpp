@@ -137,7 +137,7 @@ void WindowFaultTest::faultAtEveryRead() {
     TempDirectory directory;
     const std::string bytes = SmallCirrhosisFile();
     const std::string path = directory.Write("CIM10.TXT", bytes);
-    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     FaultyReader reader(SmallBuffer);
     reader.Throwing(Fault(fault));
     TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &reader.Reader);
@@ -206,7 +206,7 @@ void WindowFaultTest::oneByteAtATime() {
                               "C K75\tcirrhose sans fin de ligne\x1A"
                               "C K76\tcirrhose après Ctrl-Z\r\n";
     const std::string path = directory.Write("CIM10.TXT", bytes);
-    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     const Expected expected = PlainSearch(lines, lines.size(), "cirrhose");
     QCOMPARE(expected.Diagnoses.size(), 3u);
 

@@ -176,9 +176,9 @@ void WindowHostileFileTest::oddContentShownAsItIs_data() {
                                      Repeated(std::string("C K\0\t\0a\0\r\n", 10), 10 * 5000))
         << u"a"_qs << 5002;
     // LF alone ends no line: megabytes of LF-ended lines are the version line, never searched.
-    QTest::newRow("no_cr_at_all") << QByteArray::fromStdString(
-                                         Repeated("C K70\tcirrhose\n", 4 * 1024 * 1024))
-                                  << u"cirrhose"_qs << 1;
+    QTest::newRow("no_line_end_at_all")
+        << QByteArray::fromStdString(Repeated("C K70\tcirrhose ", 4 * 1024 * 1024))
+        << u"cirrhose"_qs << 1;
     QTest::newRow("zero_bytes") << QByteArray() << u"a"_qs << 0;
 }
 
@@ -189,7 +189,7 @@ void WindowHostileFileTest::oddContentShownAsItIs() {
     TempDirectory directory;
     directory.Write("CIM10.TXT", bytes.toStdString());
     CurrentDirectory inside(directory.Path());
-    const std::vector<PlainRules::PlainLine> plain = PlainRules::Lines(bytes.toStdString());
+    const std::vector<PlainRules::PlainLine> plain = PlainRules::FileLines(bytes.toStdString());
     const std::vector<std::string> words = PlainRules::Words(query.toStdString());
     std::vector<std::string> diagnoses;
     std::vector<std::string> procedures;

@@ -141,7 +141,7 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
     TempDirectory directory;
     const std::string bytes = GeneratedFile(random);
     const std::string path = directory.Write("CIM10.TXT", bytes);
-    const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(bytes);
+    const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     const auto total = static_cast<std::int64_t>(lines.size());
 
     PlannedLines source;

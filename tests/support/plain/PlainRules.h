@@ -3,7 +3,9 @@
 // The reference file's rules written the plainest way, byte by byte, with nothing shared with
 // the core: the fuzz targets compare the core's fast paths against these.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,25 +17,146 @@ struct PlainLine {
     std::string Text;
 };
 
-// CR or CR LF end a line, a lone LF is ordinary, Ctrl-Z ends the file also inside a line, the
-// last line needs no line end and a final line end adds no empty line.
-inline std::vector<PlainLine> Lines(std::string_view bytes) {
+// The Windows-1252 byte of a code point, or '?' when the code page has none: Latin-1, with
+// 0x80-0x9F taken from this table (its five undefined bytes stand for themselves).
+inline char FromCodePoint(std::uint32_t codePoint) {
+    static const std::uint32_t high[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        if (high[i] == codePoint) {
+            return static_cast<char>(0x80 + i);
+        }
+    }
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+        return static_cast<char>(codePoint);
+    }
+    return '?';
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[at], 0 when there is none, and -1
+// when the bytes end inside what could still become one.
+inline int Utf8Length(std::string_view bytes, std::size_t at, std::uint32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    int length = 0;
+    std::uint32_t low = 0x80;
+    std::uint32_t high = 0xBF; // the second byte's range
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    codePoint = lead & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        if (at + i >= bytes.size()) {
+            return -1;
+        }
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
+// Whether the file is read as UTF-8: it starts with the mark, or its first buffer (the first
+// firstBuffer bytes, at least 4, up to a Ctrl-Z) holds a multi-byte sequence and no invalid
+// one; a sequence cut off by the buffer's end, when more of the file follows, is neither.
+inline bool ReadAsUtf8(std::string_view bytes, std::size_t firstBuffer) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        return true;
+    }
+    const std::size_t size = std::max<std::size_t>(firstBuffer, 4);
+    std::string_view first = bytes.substr(0, size);
+    const std::size_t ctrlZ = first.find('\x1A');
+    const bool final = ctrlZ != std::string_view::npos || bytes.size() < size;
+    first = first.substr(0, ctrlZ);
+    bool multiByte = false;
+    for (std::size_t at = 0; at < first.size();) {
+        std::uint32_t codePoint = 0;
+        const int length = Utf8Length(first, at, codePoint);
+        if (length == -1 && !final) {
+            break;
+        }
+        if (length <= 0) {
+            return false;
+        }
+        multiByte = multiByte || length > 1;
+        at += static_cast<std::size_t>(length);
+    }
+    return multiByte;
+}
+
+// The file as the lines are cut from it: up to its first Ctrl-Z, in Windows-1252. A UTF-8
+// file loses its mark, and each character becomes its byte, or '?' without one; each byte of
+// an invalid sequence becomes a '?'.
+inline std::string Decoded(std::string_view bytes, std::size_t firstBuffer) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    if (!ReadAsUtf8(bytes, firstBuffer)) {
+        return std::string(bytes);
+    }
+    std::size_t at = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    std::string text;
+    while (at < bytes.size()) {
+        std::uint32_t codePoint = 0;
+        const int length = Utf8Length(bytes, at, codePoint);
+        if (length <= 0) {
+            text += '?';
+            ++at;
+        } else {
+            text += FromCodePoint(codePoint);
+            at += static_cast<std::size_t>(length);
+        }
+    }
+    return text;
+}
+
+// Lines of the decoded text by the file's own convention: when its first CR or LF is a CR,
+// CR or CR LF end a line and a lone LF is ordinary; when it is an LF, LF or CR LF end a line
+// and a lone CR is ordinary. The last line needs no line end, and a final line end adds no
+// empty line. Start counts in the decoded text.
+inline std::vector<PlainLine> Lines(std::string_view text) {
+    const std::size_t firstEnd = text.find_first_of("\r\n");
+    const bool lineFeedEnds = firstEnd != std::string_view::npos && text[firstEnd] == '\n';
     std::vector<PlainLine> lines;
     std::size_t at = 0;
-    while (at < bytes.size() && bytes[at] != '\x1A') {
+    while (at < text.size()) {
         PlainLine line{at, {}};
-        while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\x1A') {
-            line.Text += bytes[at++];
+        while (at < text.size()) {
+            if (!lineFeedEnds && text[at] == '\r') {
+                break;
+            }
+            if (lineFeedEnds && (text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() &&
+                                                      text[at + 1] == '\n'))) {
+                break;
+            }
+            line.Text += text[at++];
         }
         lines.push_back(std::move(line));
-        if (at < bytes.size() && bytes[at] == '\r') {
-            ++at;
-            if (at < bytes.size() && bytes[at] == '\n') {
-                ++at;
-            }
+        if (at < text.size()) {
+            at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
         }
     }
     return lines;
+}
+
+// The lines of a file's bytes, read through a buffer of the given size.
+inline std::vector<PlainLine> FileLines(std::string_view bytes, std::size_t firstBuffer = 65536) {
+    return Lines(Decoded(bytes, firstBuffer));
 }
 
 // Windows-1252 upper case, as Windows maps it.

@@ -19,8 +19,9 @@ find_program=$build/cli/morvane-find
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-hostile-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# CR-free lines ended by LF alone.
-{ yes "$(printf 'C K70\tcirrhose alcoolique')" || true; } | head -c $((1 << 30)) >"$work/no-cr.txt"
+# One gigabyte without any line end: a single line.
+{ yes "$(printf 'C K70\tcirrhose alcoolique ')" || true; } | tr -d '\n' | head -c $((1 << 30)) \
+    >"$work/no-cr.txt"
 { head -c $(((1 << 31) + 100)) /dev/zero | tr '\0' '\r'; printf 'C K70\tfin\r\n'; } \
     >"$work/empty-lines.txt"
 { printf 'v1\r\nheading\r\nC K70\t'; head -c $((10 << 20)) /dev/zero | tr '\0' 'x';

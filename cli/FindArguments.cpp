@@ -148,6 +148,8 @@ const std::string& UsageText() {
         "\n"
         "Chaque code trouvé donne une ligne en UTF-8 : LISTE, catégorie, code et libellé\n"
         "séparés par des tabulations, LISTE valant CIM ou CDAM.\n"
+        "Sous Windows, une console affiche les accents quelle que soit sa page de codes ;\n"
+        "redirigée vers un fichier ou un tube, la sortie est la même, en UTF-8 avec LF.\n"
         "Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas d'erreur.\n";
     return text;
 }

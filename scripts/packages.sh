@@ -9,3 +9,7 @@ PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db gro
     bash-completion librsvg2-bin locales)
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-rt-dev
     "${PACKAGE_CHECK_PACKAGES[@]}")
+# The Windows build and its tests under Wine: the cross compiler, Qt's host tools (moc, rcc,
+# uic) of the Windows kit's version, GoogleTest's sources and Wine.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
+    wine64 xz-utils)

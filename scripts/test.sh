@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Morvane with warnings as errors and runs every test (the
 # installed tree's checks among them); builds the Debian package and checks it; then runs the
-# tests again under the sanitizers, and each fuzz target for a minute.
+# Windows build's tests under Wine when a Qt kit is there; then runs the tests again under the
+# sanitizers, and each fuzz target for a minute.
 # Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +19,9 @@ ctest --preset ci -j"$(nproc)"
 cmake --workflow --preset package >/dev/null
 bash "$root/tests/install/check-package.sh" "$root/build/package/morvane_${version}_amd64.deb" \
     "$version"
+
+# The Windows build under Wine, when a Qt kit for it is at hand.
+bash "$root/scripts/test-windows.sh" "$root/build/ci/cli/morvane-find"
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan, the window's included.
 cmake --preset sanitize >/dev/null

@@ -99,9 +99,10 @@ compare "a word without a form in the code page" -f accents.txt 'ćirrhose'
 compare "a missing file" -f absent.txt cirrhose
 compare "no word" -f accents.txt
 compare "a bad option" --zzz
-compare "help" --help
 compare "version" --version
 echo "morvane-find.exe gives the Linux build's bytes on every case"
+# The help differs only where it names the places of the reference file.
+"$wine" "$build/cli/morvane-find.exe" --help | grep -q "dossier du programme"
 
 # The program's own folder: the file beside morvane-find.exe serves from any current folder.
 mkdir "$work/program" "$work/elsewhere"

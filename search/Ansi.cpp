@@ -1,7 +1,13 @@
 #include "Ansi.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 namespace Ansi {
 namespace {
@@ -118,6 +124,53 @@ bool IsCutOffSequence(std::string_view text) {
     return false;
 }
 
+// U+00A0 to U+00FF, the accented letters, are their own byte: the one sequence the fast paths
+// convert themselves. Returns whether it did.
+inline bool ConvertLatinLetter(char* text, std::size_t size, std::size_t& in, std::size_t& out) {
+    const auto lead = static_cast<unsigned char>(text[in]);
+    if ((lead != 0xC2 && lead != 0xC3) || in + 1 >= size) {
+        return false;
+    }
+    const auto next = static_cast<unsigned char>(text[in + 1]);
+    const unsigned codePoint = (lead & 0x1Fu) << 6 | (next & 0x3Fu);
+    if ((next & 0xC0) != 0x80 || codePoint < 0xA0) {
+        return false;
+    }
+    text[out++] = static_cast<char>(codePoint);
+    in += 2;
+    return true;
+}
+
+#if defined(MORVANE_AVX2_PATH)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// ASCII blocks of 32 bytes and the accented letters between them, until anything else or the
+// last 32 bytes. A whole block is stored at out only where that covers no byte not yet read:
+// in place, or once the output trails the input by a block.
+__attribute__((target("avx2"))) void ConvertLatinAvx2(char* text, std::size_t size, std::size_t& in,
+                                                      std::size_t& out) {
+    while (in + 32 <= size && (out == in || in - out >= 32)) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + in));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(block));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + out), block);
+        if (high == 0) {
+            in += 32;
+            out += 32;
+            continue;
+        }
+        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+        in += ascii;
+        out += ascii;
+        if (!ConvertLatinLetter(text, size, in, out)) {
+            return;
+        }
+    }
+}
+#endif
+
 } // namespace
 
 unsigned char UpperCase(unsigned char byte) {
@@ -195,12 +248,41 @@ InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final) {
     std::size_t in = 0;
     std::size_t out = 0;
     while (in < size) {
-        // ASCII runs, most of a French file, need no decoding.
+#if defined(MORVANE_AVX2_PATH)
+        if (HasAvx2()) {
+            ConvertLatinAvx2(text, size, in, out);
+        }
+#endif
+        // ASCII runs, most of a French file, go eight bytes at a time. The output never
+        // passes the input, so a whole word stored at out only covers bytes already read.
+        while (in + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + in, 8);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high != 0) {
+                const auto ascii = static_cast<std::size_t>(__builtin_ctzll(high) / 8);
+                // The whole word may be stored once the output trails by a word or more.
+                if (in - out >= 8) {
+                    std::memcpy(text + out, &word, 8);
+                } else {
+                    std::memmove(text + out, text + in, ascii);
+                }
+                out += ascii;
+                in += ascii;
+                break;
+            }
+            std::memcpy(text + out, &word, 8);
+            out += 8;
+            in += 8;
+        }
         while (in < size && static_cast<unsigned char>(text[in]) < 0x80) {
             text[out++] = text[in++];
         }
         if (in == size) {
             break;
+        }
+        if (ConvertLatinLetter(text, size, in, out)) {
+            continue;
         }
         const std::string_view rest(text + in, size - in);
         char32_t codePoint = 0;

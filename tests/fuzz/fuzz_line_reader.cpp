@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Reads come from memory in chunks of the sizes given in turn (0 meaning as much as asked),
     // so that every short-read pattern the fuzzer thinks of reaches the reader.
     ScriptedSource source;
-    LineReader reader(source, input.BufferSize());
+    const std::size_t bufferSize = input.BufferSize();
+    LineReader reader(source, bufferSize);
     std::vector<std::size_t> readSizes(1 + input.Byte() % 4);
     for (std::size_t& readSize : readSizes) {
         readSize = input.Byte();
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t firstPassLines = input.Byte() % 8;
     const std::string_view bytes = input.Rest();
     // The look-ahead shows the lines' own bytes: Windows-1252, after any conversion.
-    const std::string text = PlainRules::Decoded(bytes, input.BufferSize());
+    const std::string text = PlainRules::Decoded(bytes, bufferSize);
     const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(text);
 
     source.Serve(std::string(bytes));

@@ -10,6 +10,6 @@ PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db gro
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-rt-dev
     "${PACKAGE_CHECK_PACKAGES[@]}")
 # The Windows build and its tests under Wine: the cross compiler, Qt's host tools (moc, rcc,
-# uic) of the Windows kit's version, GoogleTest's sources and Wine.
+# uic) of the Windows kit's version, GoogleTest's sources, Wine and the window tests' font.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
-    wine64 xz-utils)
+    wine64 xz-utils fonts-liberation2)

@@ -215,6 +215,13 @@ void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
     LongLineSize_ += size;
 }
 
+void LineReader::SkipLookahead(std::size_t bytes) {
+    Begin_ += bytes;
+    // The last line passed over ended in its line end's byte: with CR ends, an LF right after
+    // still belongs to it.
+    PendingLineFeed_ = Ends_ == LineEnds::CarriageReturn;
+}
+
 std::string_view LineReader::Lookahead() {
     if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
         return {}; // AtEnd() has not yet settled where the next line starts, or how lines end

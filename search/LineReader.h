@@ -38,6 +38,7 @@ public:
     std::string_view ReadLine() override;
     std::string_view Lookahead() override;
     char LineEnd() const override { return Ends_ == LineEnds::LineFeed ? '\n' : '\r'; }
+    void SkipLookahead(std::size_t bytes) override;
     void Close() override;
 
 private:

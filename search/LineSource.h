@@ -23,6 +23,10 @@ public:
     virtual std::string_view Lookahead() { return {}; }
     // The byte that ends the lines of the look-ahead: CR, or LF for a file of LF line ends.
     virtual char LineEnd() const { return '\r'; }
+    // Passes over whole lines at the start of the look-ahead, the given number of its bytes
+    // up to and with a line end, as if each had been read. A source without a look-ahead is
+    // never asked to.
+    virtual void SkipLookahead(std::size_t) {}
     // Safe to call when nothing is open.
     virtual void Close() = 0;
 };

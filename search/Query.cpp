@@ -67,15 +67,24 @@ bool WordMatcher::Matches(std::string_view line) const {
     return true;
 }
 
-std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead, char lineEnd) const {
+WordMatcher::LinesAhead WordMatcher::LinesWithoutMatchAndBytes(std::string_view lookahead,
+                                                               char lineEnd) const {
     if (Words_.empty() || lookahead.empty()) {
-        return 0;
+        return {};
     }
     // A line that ends before the first place where the word occurs cannot hold it, and every
     // line-end byte ends exactly one line (the LF of a CR LF does not, with CR ends; the CR of
     // a CR LF is no line end, with LF ends).
-    const std::size_t found = Find(lookahead, Words_[SkipWord_]);
-    return CountLineEnds(lookahead.substr(0, found), lineEnd);
+    const std::string_view before = lookahead.substr(0, Find(lookahead, Words_[SkipWord_]));
+    const std::int64_t lines = CountLineEnds(before, lineEnd);
+    if (lines == 0) {
+        return {};
+    }
+    return {lines, before.rfind(lineEnd) + 1};
+}
+
+std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead, char lineEnd) const {
+    return LinesWithoutMatchAndBytes(lookahead, lineEnd).Lines;
 }
 
 namespace {

@@ -37,6 +37,13 @@ public:
     // at a line, its lines ended by lineEnd) certainly do not match: those before the first
     // place one word occurs.
     std::int64_t LinesWithoutMatch(std::string_view lookahead, char lineEnd = '\r') const;
+    // The same lines, with the number of bytes they take up to and with the last one's line
+    // end, so that a front which need not see every line can pass over them in one step.
+    struct LinesAhead {
+        std::int64_t Lines = 0;
+        std::size_t Bytes = 0;
+    };
+    LinesAhead LinesWithoutMatchAndBytes(std::string_view lookahead, char lineEnd) const;
 
 private:
     struct Word {

@@ -74,9 +74,18 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
     std::int64_t linesWithoutMatch = 0;
     // The flag first: asking whether the file is at its end may read, and a stopped search
     // never reads again.
+    const bool followsEveryLine = view.FollowsEveryLine();
     while (KeepScanning_ && !Lines_.AtEnd()) {
         if (linesWithoutMatch == 0 && LineCount_ >= 2) {
-            linesWithoutMatch = matcher.LinesWithoutMatch(Lines_.Lookahead(), Lines_.LineEnd());
+            const WordMatcher::LinesAhead ahead =
+                matcher.LinesWithoutMatchAndBytes(Lines_.Lookahead(), Lines_.LineEnd());
+            if (!followsEveryLine && ahead.Lines > 0) {
+                // Counted without being read one by one: nothing on a screen to show them.
+                Lines_.SkipLookahead(ahead.Bytes);
+                LineCount_ += ahead.Lines;
+                continue;
+            }
+            linesWithoutMatch = ahead.Lines;
         }
         const std::string_view line = Lines_.ReadLine();
         ++LineCount_;

@@ -58,4 +58,8 @@ public:
     // the search to stop (STOP, Escape).
     virtual bool PumpEvents() { return true; }
     virtual void Beep() {}
+    // A front with no screen to keep alive answers false: it is then not told of the lines
+    // that the run can tell, without reading them one by one, cannot match (their
+    // SetProgressPosition and PumpEvents calls are left out; every other call stays).
+    virtual bool FollowsEveryLine() const { return true; }
 };

@@ -41,6 +41,9 @@ public:
         const std::int64_t bodyLeft = std::min(Total_ - 1 - Read_, LookaheadLines);
         return std::string_view(Ahead_).substr(0, bodyLeft * (Body_.size() + 1));
     }
+    void SkipLookahead(std::size_t bytes) override {
+        Read_ += static_cast<std::int64_t>(bytes / (Body_.size() + 1));
+    }
     void Close() override {}
 
     std::int64_t Total() const { return Total_; }

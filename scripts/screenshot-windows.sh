@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Opens the Windows build's Morvane.exe under Wine and a virtual X server on the bundled sample,
+# types a search and saves what the window shows to docs/screenshot-windows.png, as
+# scripts/screenshot.sh does for the Linux build. Needs build/windows (scripts/test-windows.sh),
+# Wine, Xvfb and ImageMagick's import; the keys go through the X test extension.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=${MORVANE_EXE:-$root/build/windows/app/Morvane.exe}
+query=${1:-cirrhose alcool}
+output=$root/docs/screenshot-windows.png
+[ -f "$program" ] || { echo "no $program: run scripts/test-windows.sh first" >&2; exit 1; }
+
+bash "$root/scripts/install-packages.sh" wine64 xvfb x11-utils imagemagick libxtst6 libx11-6
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEPREFIX=$(mktemp -d /tmp/morvane-wine-XXXXXX)
+trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true
+    rm -rf "$WINEPREFIX"' EXIT
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+# The Wine session starts with the display, so that its windows reach the X server.
+"$wine" wineboot -i >/dev/null 2>&1
+# Without a window manager Wine then draws the frame itself: the title bar and its icon.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+
+# The program reads CIM10.TXT from its current folder.
+(cd "$root/data" && exec "$wine" "$program") >/dev/null 2>&1 &
+for _ in $(seq 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Morvane' && break
+    sleep 0.2
+done
+sleep 1
+
+# The window sits in the middle of the screen; a click in its query box gives it the keys.
+python3 - "$query" <<'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+# The query box's middle: the client area (676 x 407) is centred on the 1024 x 768 screen.
+xtst.XTestFakeMotionEvent(display, -1, 512 - 338 + 300, 384 - 203 + 18, 0)
+xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+x11.XFlush(display)
+time.sleep(0.3)
+# The pointer then rests on the version line, away from the lists' rows.
+xtst.XTestFakeMotionEvent(display, -1, 512 - 338 + 200, 384 - 203 + 214, 0)
+def press(name):
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.05)
+for c in sys.argv[1]:
+    press("space" if c == " " else c)
+press("Return")
+PYTHON
+sleep 3
+mkdir -p "$root/docs"
+import -window Morvane "$output"
+echo "saved $output"

@@ -56,29 +56,35 @@ bool IsPlainAscii(char c) {
     return c >= 0x20 && c < 0x7F && c != '\\';
 }
 
-// The end of the run of bytes from begin on that are written as they are.
-const char* PlainAsciiEnd(const char* begin, const char* end) {
+constexpr std::size_t BlockSize = 16;
+
+// Copies the run of bytes from begin on that are written as they are to out, and returns its
+// length; up to BlockSize bytes past the run may be written too, never read past end.
+std::size_t PlainAsciiPrefix(const char* begin, const char* end, char* out) {
+    const char* at = begin;
 #if defined(__SSE2__)
     const __m128i belowSpace = _mm_set1_epi8(0x1F);
     const __m128i delete_ = _mm_set1_epi8(0x7F);
     const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - begin >= 16) {
+    while (end - at >= static_cast<std::ptrdiff_t>(BlockSize)) {
         // Signed compares: bytes from 0x80 up count as negative, so never as plain.
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - begin)), block);
         const __m128i plain = _mm_andnot_si128(
             _mm_cmpeq_epi8(block, backslash),
             _mm_and_si128(_mm_cmpgt_epi8(block, belowSpace), _mm_cmplt_epi8(block, delete_)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
         if (mask != 0xFFFF) {
-            return begin + __builtin_ctz(~mask);
+            return static_cast<std::size_t>(at - begin) + __builtin_ctz(~mask);
         }
-        begin += 16;
+        at += BlockSize;
     }
 #endif
-    while (begin < end && IsPlainAscii(*begin)) {
-        ++begin;
+    while (at < end && IsPlainAscii(*at)) {
+        out[at - begin] = *at;
+        ++at;
     }
-    return begin;
+    return static_cast<std::size_t>(at - begin);
 }
 
 } // namespace
@@ -109,7 +115,10 @@ bool ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
 
 void ConsoleView::AppendField(std::string_view field) {
     while (!field.empty()) {
-        const std::size_t count = std::min(field.size(), Output_.Room() / LongestEscape);
+        // Room for every byte's longest form, and for one block written whole past the end.
+        const std::size_t room = Output_.Room();
+        const std::size_t count =
+            room < BlockSize ? 0 : std::min(field.size(), (room - BlockSize) / LongestEscape);
         if (count == 0) {
             Output_.Flush();
             continue;
@@ -118,11 +127,11 @@ void ConsoleView::AppendField(std::string_view field) {
         const char* const end = in + count;
         char* out = Output_.Cursor();
         while (in < end) {
-            // Printable ASCII, most of any label, goes out as it is, a run at a time.
-            const char* const plainEnd = PlainAsciiEnd(in, end);
-            std::memcpy(out, in, static_cast<std::size_t>(plainEnd - in));
-            out += plainEnd - in;
-            in = plainEnd;
+            // Printable ASCII, most of any label, goes out as it is, a block at a time: the
+            // block is stored whole and the cursor moves past its plain bytes only.
+            const std::size_t plain = PlainAsciiPrefix(in, end, out);
+            in += plain;
+            out += plain;
             if (in < end) {
                 const EscapedByte& escaped = EscapeTable[static_cast<unsigned char>(*in++)];
                 std::memcpy(out, escaped.Bytes, LongestEscape);

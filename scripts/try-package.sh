@@ -13,7 +13,7 @@ case $suite in
 noble)
     # Debian's debootstrap knows Ubuntu's suites by their common script; the root brings
     # Ubuntu's own keyring for apt, but Debian has none to check the first download with.
-    bootstrap=(--no-check-gpg --components=main,universe "$suite")
+    bootstrap=(--no-check-gpg --components=main,universe --include=ubuntu-keyring "$suite")
     bootstrap_end=(http://archive.ubuntu.com/ubuntu /usr/share/debootstrap/scripts/gutsy)
     ;;
 *)

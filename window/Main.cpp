@@ -33,6 +33,8 @@ constexpr int CodeColumn = 1;
 
 using namespace Colours;
 
+const SteadyPumpClock SteadyClock;
+
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -108,7 +110,7 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Run_(run), Title_(title) {
+      Run_(run), Clock_(&SteadyClock), Title_(title) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title);
     setWindowIcon(ProgramIcon());
@@ -443,11 +445,14 @@ void TMainForm::SetProgressRange(std::int32_t maximum) {
 
 void TMainForm::SetProgressPosition(std::int32_t position) {
     // QProgressBar ignores a value outside its range rather than clamping it.
-    const int shown = std::clamp(position, 0, ProgressMaximum_);
-    ProgressPosition_ = shown;
-    // setValue costs microseconds even when the bar would look the same, and a search sets
-    // the position at every line: the bar is set only when its filled part grows or shrinks
-    // by a pixel, and always at either end of the range.
+    ProgressPosition_ = std::clamp(position, 0, ProgressMaximum_);
+}
+
+void TMainForm::ShowProgress() {
+    // setValue costs microseconds and repaints the bar at once: during a search the bar moves
+    // at the hand-overs only, and only when its filled part grows or shrinks by a pixel, or
+    // reaches either end of the range.
+    const int shown = ProgressPosition_;
     const auto filled = [this](int value) {
         return static_cast<std::int64_t>(value) * ProgressBar1->width() /
                std::max(ProgressMaximum_, 1);
@@ -486,10 +491,12 @@ void TMainForm::SetProcedureStatus(std::string_view text) {
 
 void TMainForm::ShowBusy() {
     StopRequested_ = false;
+    ShowProgress();
     FindCartoon->show();
     FindCartoon->Start();
     HideKeepingFocus(BtnFind);
     BtnSTOP->show();
+    LastHandOver_ = Clock_->Now();
 }
 
 void TMainForm::ShowIdle() {
@@ -506,7 +513,16 @@ void TMainForm::ShowIdle() {
 }
 
 bool TMainForm::PumpEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // processEvents costs microseconds even when nothing waits, a line tens of nanoseconds:
+    // one read of the clock a line decides whether the event loop gets its turn. Qt 6 has no
+    // cheap question for "is anything waiting", and the rows, the bar and the animation are
+    // timed by the clock anyway.
+    if (Clock_->Now() - LastHandOver_ >= HandOverInterval) {
+        ShowProgress();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Counted from the end of the turn: the time a box held the search is not search time.
+        LastHandOver_ = Clock_->Now();
+    }
     return !StopRequested_;
 }
 

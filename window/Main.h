@@ -6,6 +6,7 @@
 // out the SearchView operations with its components. It matches and parses nothing: the search
 // run does that, and every text from the file or the query crosses over through Text.
 
+#include "PumpClock.h"
 #include "QueryBox.h"
 #include "SearchRun.h"
 #include "SearchView.h"
@@ -13,6 +14,8 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+
+#include <chrono>
 
 class QFrame;
 class QLabel;
@@ -38,6 +41,13 @@ public:
     // Set once the user has closed the window: the program ends when no search is running.
     bool IsEnding() const { return Ending_; }
     bool IsSearching() const { return Searches_ > 0; }
+
+    // A search hands over to Qt's event loop once this much of its own time has passed since
+    // the end of its last turn there: a waiting event is handled within that and one line.
+    static constexpr std::chrono::milliseconds HandOverInterval{3};
+    // The clock of the hand-overs, the steady clock unless a test gives its own, which must
+    // then outlive the window.
+    void SetPumpClock(const PumpClock& clock) { Clock_ = &clock; }
 
     // SearchView
     std::string QueryText() override;
@@ -91,6 +101,7 @@ private:
     void ShowError(const std::string& message);
     bool PressButtonForKey(const QKeyEvent& key);
     void HideKeepingFocus(QWidget* widget);
+    void ShowProgress();
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
     enum class Copied { Code, CodeAndLabel };
     void CopySelected(const ResultListView& list, const ResultModel& model, Copied what);
@@ -105,15 +116,18 @@ private:
     void ListViewCDAMCopyCodeAndLabel();
 
     SearchRun& Run_;
-    // Set by STOP and Escape, answered by the next PumpEvents.
+    // Set by STOP and Escape, answered by the PumpEvents of the line in hand.
     bool StopRequested_ = false;
+    const PumpClock* Clock_;
+    PumpClock::TimePoint LastHandOver_{};
     QString Title_;
     ResultModel* DiagnosisModel_;
     ResultModel* ProcedureModel_;
     // The bar's own range cannot be 0 to 0 (Qt shows a busy bar then), so the range asked for
     // is kept here and positions are clamped to it.
     std::int32_t ProgressMaximum_ = 100;
-    // The last position asked for, clamped: what the bar shows once the search is over.
+    // The last position asked for, clamped: what the bar shows at the next hand-over and once
+    // the search is over.
     std::int32_t ProgressPosition_ = 0;
     int Searches_ = 0;
     bool Ending_ = false;

@@ -2,10 +2,13 @@
 // or Escape at random lines, clicks on entries (whose boxes hold the search), typing in the
 // query box, a blank query now and then, and at the end a close during a search. After every
 // search the lists, the rows the views know of and both count labels must hold exactly what a
-// plain reading of the lines read so far finds. Actions are queued from the line source, so
-// that each one arrives inside the PumpEvents of the line it was planned for.
+// plain reading of the lines read so far finds. Actions are queued from the line source while
+// the line they were planned for is read, and each search's lines take search time of their
+// own on a fake clock: every action is handled no later than the window's next hand-over to
+// the event loop, within 5 ms of search time, and a stop ends the search at the line then in
+// hand.
 
-#include "LineReader.h"
+#include "ClockedLines.h"
 #include "PlainRules.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
@@ -22,32 +25,10 @@ namespace {
 
 constexpr int Searches = 1000;
 constexpr int DataLines = 1500;
-
-// Reads through a LineReader and queues the action planned for a line once that line is read.
-class PlannedLines : public LineSource {
-public:
-    std::map<std::int64_t, std::function<void()>> Plan;
-    QObject* Context = nullptr;
-
-    bool Open(const std::string& name) override {
-        Read_ = 0;
-        return Reader_.Open(name);
-    }
-    bool AtEnd() override { return Reader_.AtEnd(); }
-    std::string_view ReadLine() override {
-        const std::string_view line = Reader_.ReadLine();
-        if (const auto planned = Plan.find(++Read_); planned != Plan.end()) {
-            QMetaObject::invokeMethod(Context, planned->second, Qt::QueuedConnection);
-        }
-        return line;
-    }
-    std::string_view Lookahead() override { return Reader_.Lookahead(); }
-    void Close() override { Reader_.Close(); }
-
-private:
-    LineReader Reader_;
-    std::int64_t Read_ = 0;
-};
+// The longest wait for an event: the window's hand-over interval, and a line in hand that
+// takes at most the rest.
+constexpr std::chrono::milliseconds LongestWait{5};
+constexpr std::chrono::nanoseconds LongestLine = LongestWait - TMainForm::HandOverInterval;
 
 const std::vector<std::string> Vocabulary = {
     "cirrhose", "foie",     "fracture", "fémur", "col",   "alcoolique", "biopsie",
@@ -144,9 +125,10 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
     const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     const auto total = static_cast<std::int64_t>(lines.size());
 
-    PlannedLines source;
+    ClockedLines source;
     TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &source);
     TMainForm& form = *window;
+    form.SetPumpClock(source.Clock);
     source.Context = &form;
     std::vector<SeenBox> seen;
     int stops = 0;
@@ -158,6 +140,14 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         const bool last = search == Searches;
         std::uniform_int_distribution<std::int64_t> anyLine(1, total + 100);
         source.Plan.clear();
+        // Lines of a few microseconds to lines of the longest time: a hand-over comes every
+        // few lines or only a few times a search, and the lines between take uneven times.
+        const std::int64_t longest =
+            std::vector<std::int64_t>{20'000, 200'000, LongestLine.count()}[random() % 3];
+        source.LineTime = [&random, longest](std::int64_t) {
+            return std::chrono::nanoseconds(
+                std::uniform_int_distribution<std::int64_t>(0, longest)(random));
+        };
         std::int64_t stopAt = 0;
         if (random() % 5 < 2) {
             stopAt = anyLine(random);
@@ -244,9 +234,21 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
 
         QVERIFY2(!rowNeverShown, where);
         const std::int64_t read = window.Run->LineCount();
+        for (const auto& [line, handling] : source.Handled) {
+            const QByteArray action = where + " action of line " + QByteArray::number(line);
+            QVERIFY2(handling.Ran, action);
+            // Handled at the next hand-over, or once the search was over, if it came first.
+            QVERIFY2(handling.RanAt - handling.QueuedAt <= LongestWait, action);
+        }
         if (stopAt > 0 && stopAt <= total) {
-            // STOP came inside the PumpEvents of its line, which was the last one read.
-            QVERIFY2(read == stopAt, where + " stopped at " + QByteArray::number(read));
+            const ClockedLines::Handling& stop = source.Handled.at(stopAt);
+            // A STOP handled during the search ended it at the line then in hand: no line after
+            // that hand-over was read. One that came too late for the last hand-over found the
+            // whole file read.
+            const std::int64_t stopLine = stop.RanDuringSearch ? stop.LinesReadWhenRan : total;
+            QVERIFY2(stopLine >= stopAt && read == stopLine,
+                     where + " stopped at " + QByteArray::number(read) + " for " +
+                         QByteArray::number(stopAt));
             ++stops;
         } else {
             QVERIFY2(read == total, where);

@@ -1,13 +1,15 @@
 #pragma once
 
 // What the robustness tests of the window share: the real TMainForm on a reference name, with
-// an optional line source put in the reader's place; callbacks queued on the event loop, which
-// run inside the search's PumpEvents or inside an open box; and the answering of boxes, each
-// found open, noted and closed by a queued callback, never by a blind timer.
+// an optional line source put in the reader's place and a clock of search time that moves with
+// the lines read; callbacks queued on the event loop, which run inside the search's hand-overs
+// or inside an open box; and the answering of boxes, each found open, noted and closed by a
+// queued callback, never by a blind timer.
 
 #include "LineReader.h"
 #include "Main.h"
 #include "MessageBox.h"
+#include "PumpClock.h"
 #include "SearchAnimation.h"
 #include "SearchRun.h"
 
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -132,16 +135,41 @@ inline bool AnswerBoxOpenedBy(const TMainForm& form, std::vector<SeenBox>& seen,
     return seen.size() == before + 1;
 }
 
-// The real window, shown offscreen, on the given reference name.
+// Search time that moves only when the test moves it.
+class FakePumpClock : public PumpClock {
+public:
+    TimePoint Now() const override { return Time_; }
+    void Advance(std::chrono::nanoseconds by) { Time_ += by; }
+
+private:
+    TimePoint Time_{};
+};
+
+// Search time that passes a millisecond for each line the run has read, whatever the machine's
+// speed: the window hands over to the event loop at its real interval, every few lines.
+class LinePacedClock : public PumpClock {
+public:
+    static constexpr std::chrono::milliseconds PerLine{1};
+
+    explicit LinePacedClock(const SearchRun& run) : Run_(run) {}
+    TimePoint Now() const override { return TimePoint(PerLine * Run_.LineCount()); }
+
+private:
+    const SearchRun& Run_;
+};
+
+// The real window, shown offscreen, on the given reference name, on the line-paced clock.
 class TestWindow {
 public:
     // Without a source the window reads the file, as the program does.
     TestWindow(ReferenceName file, std::int32_t blockCount, LineSource* source = nullptr)
         : Reader(std::make_unique<LineReader>()),
           Run(std::make_unique<SearchRun>(std::move(file), blockCount, source ? *source : *Reader)),
+          Clock(std::make_unique<LinePacedClock>(*Run)),
           Form(std::make_unique<TMainForm>(*Run, WindowTitle)),
           Beeps(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::Beeped)),
           Ends(std::make_unique<QSignalSpy>(Form.get(), &TMainForm::EndRequested)) {
+        Form->SetPumpClock(*Clock);
         Form->show();
         Form->activateWindow();
         if (!QTest::qWaitForWindowActive(Form.get())) {
@@ -161,6 +189,7 @@ public:
 
     std::unique_ptr<LineReader> Reader;
     std::unique_ptr<SearchRun> Run;
+    std::unique_ptr<LinePacedClock> Clock;
     std::unique_ptr<TMainForm> Form;
     std::unique_ptr<QSignalSpy> Beeps;
     std::unique_ptr<QSignalSpy> Ends;

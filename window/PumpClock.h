@@ -1,0 +1,21 @@
+#pragma once
+
+// The clock by which the window times a search's turns in Qt's event loop. The program runs on
+// the steady clock; a test gives one that moves only when the test moves it, so that the rule
+// is proved by counting, never by timing. It only tells the time: when to hand over is the
+// window's to decide.
+
+#include <chrono>
+
+class PumpClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~PumpClock() = default;
+    virtual TimePoint Now() const = 0;
+};
+
+class SteadyPumpClock final : public PumpClock {
+public:
+    TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+};

@@ -1,10 +1,14 @@
 // How long the real window takes for a whole search, from Enter in the query box to the beep,
 // beside the floor of the design: the core's scan of the same file with one idle
 // processEvents() a line. Also how the time grows with a file ten times as large, and how much
-// resident memory each listed row costs. Prints figures; it checks nothing.
+// resident memory each listed row costs. Then the window against the command line: each search
+// as a ratio to `morvane-find -c` with the same query on the same file, the built program run
+// as a child in the same run, on the file ten and a hundred times over (bench/make_large_file.sh)
+// and on 2^25 empty lines before one data line. Prints figures; it checks nothing.
 //
 //   window_bench [FILE]    (default: the bundled sample, data/CIM10.TXT of the source tree;
 //                           give a full-size reference file for figures worth comparing)
+// The Qt platform is offscreen unless QT_QPA_PLATFORM says otherwise (xvfb-run, a desktop).
 
 #include "LineReader.h"
 #include "Main.h"
@@ -18,12 +22,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -104,20 +115,111 @@ double TimeWindow(TMainForm& form, const std::string& query) {
     return Seconds(beep - start);
 }
 
-std::string TenTimesAsLarge(const std::string& file) {
-    const std::string copy =
-        (std::filesystem::temp_directory_path() / "morvane-window-bench-x10.txt").string();
-    std::ifstream in(file, std::ios::binary);
-    std::string head1, head2, rest;
-    std::getline(in, head1);
-    std::getline(in, head2);
-    rest.assign(std::istreambuf_iterator<char>(in), {});
-    std::ofstream out(copy, std::ios::binary);
-    out << head1 << '\n' << head2 << '\n';
-    for (int i = 0; i < 10; ++i) {
-        out << rest;
+std::string TempFile(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The header lines of the file, then its data lines the given number of times over, by the
+// benchmarks' own generator.
+std::string Copies(const std::string& file, int copies) {
+    const std::string copy = TempFile("morvane-window-bench-x" + std::to_string(copies) + ".txt");
+    const std::string command = "bash '" MORVANE_SOURCE_DIR "/bench/make_large_file.sh' -n " +
+                                std::to_string(copies) + " -o '" + copy + "' '" + file +
+                                "' >/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "window_bench: %s failed\n", command.c_str());
+        std::exit(2);
     }
     return copy;
+}
+
+// Where every line is the same empty line and the pump is all the work: 2^25 of them, then
+// one line that "cirrhose alcool" finds.
+std::string EmptyLines() {
+    const std::string path = TempFile("morvane-window-bench-empty.txt");
+    std::ofstream out(path, std::ios::binary);
+    out << "v-empty\r\nCat Code\tLibell\xE9\r\n";
+    std::string lines;
+    for (int i = 0; i < 1 << 20; ++i) {
+        lines += "\r\n";
+    }
+    for (int i = 0; i < 1 << 5; ++i) {
+        out << lines;
+    }
+    out << "C K703\tCirrhose alcoolique\r\n";
+    return path;
+}
+
+// `morvane-find -c -f FILE -- WORD...`, as a child with its output thrown away, from the start
+// to its end.
+double TimeCommandLine(const std::string& file, const std::string& query) {
+    std::vector<std::string> arguments = {MORVANE_FIND, "-c", "-f", file, "--"};
+    std::istringstream words(query);
+    for (std::string word; words >> word;) {
+        arguments.push_back(word);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const auto start = Clock::now();
+    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    if (failed == 0) {
+        waitpid(child, &status, 0);
+    }
+    const double seconds = Seconds(Clock::now() - start);
+    posix_spawn_file_actions_destroy(&actions);
+    // 1 is "nothing found", which is an answer too.
+    if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        std::fprintf(stderr, "window_bench: %s did not run\n", MORVANE_FIND);
+        std::exit(2);
+    }
+    return seconds;
+}
+
+// The window against the command line, each timed in the same run, on the same window.
+struct RatioRow {
+    std::string File;
+    std::string Query;
+    double Target;
+    double CommandLine;
+    double Window;
+    std::int64_t Rows;
+    double MegabytesPerMillionRows;
+};
+
+RatioRow MeasureRatio(const std::string& label, const std::string& file, const std::string& query,
+                      double target, int runs) {
+    LineReader reader;
+    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
+    TMainForm form(run, QStringLiteral("Morvane"));
+    form.show();
+    QCoreApplication::processEvents();
+    std::vector<double> commandLine, window;
+    double megabytes = 0;
+    for (int i = 0; i < runs; ++i) {
+        commandLine.push_back(TimeCommandLine(file, query));
+        const double before = ResidentMegabytes();
+        window.push_back(TimeWindow(form, query));
+        if (i == 0) {
+            megabytes = ResidentMegabytes() - before;
+        }
+    }
+    const std::int64_t rows =
+        form.DiagnosisModel()->EntryCount() + form.ProcedureModel()->EntryCount();
+    return {label,
+            query,
+            target,
+            Median(commandLine),
+            Median(window),
+            rows,
+            rows > 0 ? megabytes * 1e6 / static_cast<double>(rows) : 0.0};
 }
 
 struct Row {
@@ -146,7 +248,9 @@ Row Measure(const std::string& label, const std::string& file, const std::string
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     const std::string file =
         argc > 1 ? argv[1] : std::string(MORVANE_SOURCE_DIR) + "/data/CIM10.TXT";
     if (!std::filesystem::is_regular_file(file)) {
@@ -171,10 +275,11 @@ int main(int argc, char* argv[]) {
     FloorView text("e");
     TimeFloor(file, "e", &text);
 
-    std::printf("window_bench on %s (median of runs, page cache warm)\n\n", file.c_str());
+    std::printf("window_bench on %s, Qt platform %s (median of runs, page cache warm)\n\n",
+                file.c_str(), qPrintable(QGuiApplication::platformName()));
     std::printf("%-6s %-16s %8s %10s %10s %7s\n", "file", "query", "rows", "floor s", "window s",
                 "ratio");
-    const std::string large = TenTimesAsLarge(file);
+    const std::string large = Copies(file, 10);
     std::vector<Row> results;
     form.hide();
     for (const char* query : {"cirrhose alcool", "e"}) {
@@ -183,7 +288,6 @@ int main(int argc, char* argv[]) {
     for (const char* query : {"cirrhose alcool", "e"}) {
         results.push_back(Measure("x10", large, query, 3));
     }
-    std::filesystem::remove(large);
     for (const Row& r : results) {
         std::printf("%-6s %-16s %8lld %10.3f %10.3f %7.2f\n", r.File.c_str(), r.Query.c_str(),
                     static_cast<long long>(r.Rows), r.Floor, r.Window, r.Window / r.Floor);
@@ -198,5 +302,28 @@ int main(int argc, char* argv[]) {
                 "%.0f bytes of text a row, ratio %.2f\n",
                 after - before, static_cast<long long>(rows), perRow, textPerRow,
                 perRow / textPerRow);
+
+    std::printf("\nthe window against morvane-find -c (%s), same file and query, same run\n\n",
+                MORVANE_FIND);
+    std::printf("%-14s %-16s %8s %10s %10s %7s %7s %9s\n", "file", "query", "rows", "find -c s",
+                "window s", "ratio", "target", "B/row");
+    std::vector<RatioRow> ratios;
+    for (const char* query : {"cirrhose alcool", "e"}) {
+        ratios.push_back(MeasureRatio("x10", large, query, query[1] == '\0' ? 3 : 1.5, 5));
+    }
+    std::filesystem::remove(large);
+    const std::string hundred = Copies(file, 100);
+    for (const char* query : {"cirrhose alcool", "e"}) {
+        ratios.push_back(MeasureRatio("x100", hundred, query, query[1] == '\0' ? 3 : 1.5, 3));
+    }
+    std::filesystem::remove(hundred);
+    const std::string empty = EmptyLines();
+    ratios.push_back(MeasureRatio("2^25 empty + 1", empty, "cirrhose alcool", 3, 5));
+    std::filesystem::remove(empty);
+    for (const RatioRow& r : ratios) {
+        std::printf("%-14s %-16s %8lld %10.3f %10.3f %7.2f %7.1f %9.0f\n", r.File.c_str(),
+                    r.Query.c_str(), static_cast<long long>(r.Rows), r.CommandLine, r.Window,
+                    r.Window / r.CommandLine, r.Target, r.MegabytesPerMillionRows);
+    }
     return 0;
 }

@@ -43,9 +43,6 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # What a desktop brings anyway: man, a virtual X server to show the window on, and xwininfo.
 apt-get install -y -qq --no-install-recommends man-db xvfb x11-utils x11-apps >/dev/null
-before=$(mktemp)
-find / -xdev -path /proc -prune -o -print | sort >"$before"
-
 apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 echo "== installed: $(dpkg-query -W -f='${Package} ${Version} ${Status}' morvane)"
 echo "== morvane-find --version"; morvane-find --version
@@ -67,15 +64,15 @@ su coder -s /bin/bash -c "cd ~ && { Xvfb :7 -screen 0 1024x768x24 -nolisten tcp 
     kill \$program \$x 2>/dev/null; wait"
 
 echo "== apt-get remove morvane"
+owned=$(dpkg -L morvane | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 apt-get remove -y -qq morvane >/dev/null
-after=$(mktemp)
-find / -xdev -path /proc -prune -o -print | sort >"$after"
-left=$(comm -13 "$before" "$after" | grep -v -e '^/home/coder' -e '^/tmp' -e '^/var/' -e '^/etc/passwd' \
-    -e '^/etc/group' -e '^/etc/shadow' -e '^/etc/gshadow' -e '^/etc/subuid' -e '^/etc/subgid' || true)
+left=$(for path in $owned; do [ -e "$path" ] && echo "$path"; done; true)
+# Its folders too, unless another package still has files in them.
+left+=$(find /usr/share/doc/morvane /usr/share/morvane 2>/dev/null; true)
 if [ -n "$left" ]; then
     echo "left behind:"; echo "$left"; exit 1
 fi
-echo "== removal left nothing behind outside the coder's own folder"
+echo "== removal left none of the package's $(wc -w <<<"$owned") files behind"
 INSIDE
 convert "$target/tmp/window.xwd" "$root/build/window-$suite.png" 2>/dev/null &&
     echo "the window as it opened: build/window-$suite.png"

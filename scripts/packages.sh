@@ -10,6 +10,7 @@ PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db gro
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-rt-dev
     "${PACKAGE_CHECK_PACKAGES[@]}")
 # The Windows build and its tests under Wine: the cross compiler, Qt's host tools (moc, rcc,
-# uic) of the Windows kit's version, GoogleTest's sources, Wine and the window tests' font.
+# uic) of the Windows kit's version, GoogleTest's sources, Wine, the window tests' font and
+# the virtual X server that Wine's consoles need.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
-    wine64 xz-utils fonts-liberation2)
+    wine64 xz-utils fonts-liberation2 xvfb)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Morvane for 64-bit Windows (the windows preset, with MinGW-w64 and a static Qt kit) and
-# runs its tests under Wine: the test programs, morvane-find.exe's output compared byte for byte
-# with the Linux build's on the same files, and the imported DLLs. The kit is QT_WINDOWS_PREFIX
+# runs its tests under Wine: the test programs (the console case also under Xvfb), morvane-find.exe's
+# output compared byte for byte with the Linux build's on the same files, and the imported DLLs. The kit is QT_WINDOWS_PREFIX
 # (an unpacked kit's folder, or its .tar.xz), else the one in ../shared/toolchains when there is
 # one; without a kit this says so and succeeds.
 #
@@ -60,6 +60,28 @@ export WINEDEBUG=-all LC_ALL=C.UTF-8
 "$wine" wineboot -i >/dev/null 2>&1
 
 ctest --preset windows -j"$(nproc)"
+
+# Wine makes a console only in a session started with a display: there the console case runs
+# again, under a virtual X server, and must pass rather than skip.
+"$(dirname "$wine")/wineserver" -k -w 2>/dev/null || true
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+console_case=WindowsOutput.ConsoleShowsAccentsWhateverItsCodePage
+console_run=$(DISPLAY=$display "$wine" "$build/tests/windows/cli_tests.exe" \
+    --gtest_filter="$console_case" 2>&1) || true
+"$(dirname "$wine")/wineserver" -k -w 2>/dev/null || true
+kill "$xvfb" 2>/dev/null || true
+if ! grep -q "^\[       OK \] $console_case" <<<"$console_run"; then
+    echo "$console_run" >&2
+    echo "the console case does not pass in a Wine session with a display" >&2
+    exit 1
+fi
+echo "$console_case passed on a console Wine made under Xvfb"
 
 # morvane-find.exe and the Linux build give the same bytes, status and messages.
 if [ ! -x "$linux_find" ]; then

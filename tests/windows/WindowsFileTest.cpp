@@ -180,8 +180,14 @@ TEST(WindowsOutput, ClosedPipeEndsQuietly) {
 
 // On a console the text goes in UTF-16, so accents show whatever the console's code page.
 TEST(WindowsOutput, ConsoleShowsAccentsWhateverItsCodePage) {
-    if (::GetConsoleWindow() == nullptr && ::AllocConsole() == 0) {
-        GTEST_SKIP() << "no console here (Wine without a display has none)";
+    // Wine attaches a program started without a terminal to a console that has no window and
+    // takes no buffer: it is left for a new one. Without a display, Wine's new console has no
+    // window either and dies at once.
+    if (::GetConsoleWindow() == nullptr) {
+        ::FreeConsole();
+        if (::AllocConsole() == 0 || ::GetConsoleWindow() == nullptr) {
+            GTEST_SKIP() << "no console here (Wine without a display has none)";
+        }
     }
     const HANDLE console = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Morvane for 64-bit Windows (the windows preset, with MinGW-w64 and a static Qt kit) and
-# runs its tests under Wine: the test programs (the console case also under Xvfb), morvane-find.exe's
-# output compared byte for byte with the Linux build's on the same files, and the imported DLLs. The kit is QT_WINDOWS_PREFIX
-# (an unpacked kit's folder, or its .tar.xz), else the one in ../shared/toolchains when there is
-# one; without a kit this says so and succeeds.
+# runs its tests under Wine: the test programs (the console case also under Xvfb),
+# morvane-find.exe's output compared byte for byte with the Linux build's on the same files, and
+# the imported DLLs. The kit is QT_WINDOWS_PREFIX (an unpacked kit's folder, or its .tar.xz), else
+# the one in ../shared/toolchains when there is one; without a kit this says so and succeeds.
 #
 #     bash scripts/test-windows.sh [LINUX_MORVANE_FIND]   (default: build/ci/cli/morvane-find)
 set -euo pipefail

@@ -517,7 +517,10 @@ bool TMainForm::PumpEvents() {
     // one read of the clock a line decides whether the event loop gets its turn. Qt 6 has no
     // cheap question for "is anything waiting", and the rows, the bar and the animation are
     // timed by the clock anyway.
-    if (Clock_->Now() - LastHandOver_ >= HandOverInterval) {
+    // Converted here as a constant: GCC 12 with UBSan folds the member, bound by reference
+    // inside chrono's <=>, to zero, and the window then handed over at every line.
+    constexpr std::chrono::nanoseconds interval = HandOverInterval;
+    if (Clock_->Now() - LastHandOver_ >= interval) {
         ShowProgress();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Counted from the end of the turn: the time a box held the search is not search time.

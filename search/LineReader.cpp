@@ -85,16 +85,26 @@ void LineReader::Fill() {
             Encoding_ = Ansi::LooksLikeUtf8(first, final) ? Encoding::Utf8 : Encoding::Windows1252;
         }
     }
-    if (Encoding_ == Encoding::Utf8) {
-        const Ansi::InPlaceConversion converted =
-            Ansi::FromUtf8InPlace(data + begin, size - begin, final);
-        std::memcpy(CutOffBytes_, data + begin + converted.Written, converted.Left);
-        CutOff_ = converted.Left;
-        size = begin + converted.Written;
-    }
     Begin_ = begin;
     End_ = size;
-    Exhausted_ = final && CutOff_ == 0;
+    // UTF-8 is converted when a line is wanted: lines a search passes over in one step never
+    // are. A final conversion leaves no cut-off sequence behind, so the end is known now.
+    Raw_ = Encoding_ == Encoding::Utf8;
+    RawIsFinal_ = final;
+    Exhausted_ = final;
+}
+
+void LineReader::Convert() {
+    if (!Raw_) {
+        return;
+    }
+    Raw_ = false;
+    char* const data = Buffer_.data();
+    const Ansi::InPlaceConversion converted =
+        Ansi::FromUtf8InPlace(data + Begin_, End_ - Begin_, RawIsFinal_);
+    std::memcpy(CutOffBytes_, data + Begin_ + converted.Written, converted.Left);
+    CutOff_ = converted.Left;
+    End_ = Begin_ + converted.Written;
 }
 
 std::size_t LineReader::ReadFirstBuffer(char* into, std::size_t size) {
@@ -163,6 +173,31 @@ std::string_view LineReader::ReadLine() {
     LongLineSize_ = 0;
     bool spansBuffers = false;
     for (;;) {
+        if (Raw_) {
+            // The end of a line of UTF-8 is found before it is converted, alone and where it
+            // lies: the lines after it may still be passed over unconverted.
+            char* const start = Buffer_.data() + Begin_;
+            if (const char* found = FindLineEnd(start, End_ - Begin_)) {
+                const auto rawLength = static_cast<std::size_t>(found - start);
+                std::size_t length = Ansi::FromUtf8InPlace(start, rawLength, true).Written;
+                Begin_ += rawLength + 1;
+                const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
+                PendingLineFeed_ = !lineFeedEnds;
+                if (!spansBuffers) {
+                    if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
+                        --length;
+                    }
+                    return {start, length};
+                }
+                AppendToLongLine(start, length);
+                if (lineFeedEnds && LongLineSize_ > 0 &&
+                    LongLine_.get()[LongLineSize_ - 1] == CarriageReturn) {
+                    --LongLineSize_;
+                }
+                return {LongLine_.get(), LongLineSize_};
+            }
+        }
+        Convert();
         const char* start = Buffer_.data() + Begin_;
         const std::size_t available = End_ - Begin_;
         if (const char* found = FindLineEnd(start, available)) {
@@ -222,7 +257,15 @@ void LineReader::SkipLookahead(std::size_t bytes) {
     PendingLineFeed_ = Ends_ == LineEnds::CarriageReturn;
 }
 
+std::string_view LineReader::LookaheadForAscii() {
+    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
+        return {};
+    }
+    return {Buffer_.data() + Begin_, End_ - Begin_};
+}
+
 std::string_view LineReader::Lookahead() {
+    Convert();
     if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
         return {}; // AtEnd() has not yet settled where the next line starts, or how lines end
     }

@@ -39,6 +39,7 @@ public:
     std::string_view Lookahead() override;
     char LineEnd() const override { return Ends_ == LineEnds::LineFeed ? '\n' : '\r'; }
     void SkipLookahead(std::size_t bytes) override;
+    std::string_view LookaheadForAscii() override;
     void Close() override;
 
 private:
@@ -51,6 +52,8 @@ private:
     // same bytes however the source cuts its reads.
     std::size_t ReadFirstBuffer(char* into, std::size_t size);
     void SkipPendingLineFeed();
+    // Converts what the buffer holds of a UTF-8 file, once, before its lines are cut.
+    void Convert();
     // The end of the line that starts at start, within the next available bytes, or null;
     // settles the convention on the file's first line end.
     const char* FindLineEnd(const char* start, std::size_t available);
@@ -69,6 +72,8 @@ private:
     Encoding Encoding_ = Encoding::Undecided;
     char CutOffBytes_[3] = {}; // the start of a UTF-8 sequence that the last read cut off
     std::size_t CutOff_ = 0;
+    bool Raw_ = false;        // the buffer still holds the file's UTF-8
+    bool RawIsFinal_ = false; // and the file's end follows it
     void AppendToLongLine(const char* bytes, std::size_t size);
 
     struct FreeMemory {

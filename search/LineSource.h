@@ -21,6 +21,9 @@ public:
     // empty when the source cannot tell. Only a shortcut: a scan may skip the lines in it that
     // cannot match, without testing each. Call it after AtEnd().
     virtual std::string_view Lookahead() { return {}; }
+    // The same bytes, possibly still in the file's own UTF-8: fit only for finding line ends and
+    // words of ASCII letters, which a file's UTF-8 holds at the same places. Cheaper to get.
+    virtual std::string_view LookaheadForAscii() { return Lookahead(); }
     // The byte that ends the lines of the look-ahead: CR, or LF for a file of LF line ends.
     virtual char LineEnd() const { return '\r'; }
     // Passes over whole lines at the start of the look-ahead, the given number of its bytes

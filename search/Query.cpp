@@ -83,6 +83,18 @@ WordMatcher::LinesAhead WordMatcher::LinesWithoutMatchAndBytes(std::string_view 
     return {lines, before.rfind(lineEnd) + 1};
 }
 
+bool WordMatcher::SkipWordIsAscii() const {
+    if (Words_.empty()) {
+        return false;
+    }
+    for (const char byte : Words_[SkipWord_].Upper) {
+        if (static_cast<unsigned char>(byte) >= 0x80 || byte == '?') {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead, char lineEnd) const {
     return LinesWithoutMatchAndBytes(lookahead, lineEnd).Lines;
 }

@@ -44,6 +44,9 @@ public:
         std::size_t Bytes = 0;
     };
     LinesAhead LinesWithoutMatchAndBytes(std::string_view lookahead, char lineEnd) const;
+    // Whether the word the look-ahead looks for is made of ASCII bytes that no conversion
+    // produces ('?' stands for what Windows-1252 lacks), so that it is found in UTF-8 as well.
+    bool SkipWordIsAscii() const;
 
 private:
     struct Word {

@@ -75,10 +75,11 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
     // The flag first: asking whether the file is at its end may read, and a stopped search
     // never reads again.
     const bool followsEveryLine = view.FollowsEveryLine();
+    const bool asciiSkipWord = matcher.SkipWordIsAscii();
     while (KeepScanning_ && !Lines_.AtEnd()) {
         if (linesWithoutMatch == 0 && LineCount_ >= 2) {
-            const WordMatcher::LinesAhead ahead =
-                matcher.LinesWithoutMatchAndBytes(Lines_.Lookahead(), Lines_.LineEnd());
+            const WordMatcher::LinesAhead ahead = matcher.LinesWithoutMatchAndBytes(
+                asciiSkipWord ? Lines_.LookaheadForAscii() : Lines_.Lookahead(), Lines_.LineEnd());
             if (!followsEveryLine && ahead.Lines > 0) {
                 // Counted without being read one by one: nothing on a screen to show them.
                 Lines_.SkipLookahead(ahead.Bytes);

@@ -100,6 +100,18 @@ void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_
     }
     FUZZ_CHECK(diagnoses == view.Diagnoses.size());
     FUZZ_CHECK(procedures == view.Procedures.size());
+
+    // A front that follows no lines on a screen has the lines that cannot match passed over in
+    // one step, in the file's own UTF-8 where the word allows: the same entries, the same count.
+    struct Unfollowed : RecordingView {
+        bool FollowsEveryLine() const override { return false; }
+    } unfollowed;
+    unfollowed.Query = std::string(query);
+    unfollowed.RecordLines = false;
+    FUZZ_CHECK(run.Find(unfollowed) == SearchOutcome::Searched);
+    FUZZ_CHECK(run.LineCount() == static_cast<std::int64_t>(lines.size()));
+    FUZZ_CHECK(unfollowed.Diagnoses == view.Diagnoses);
+    FUZZ_CHECK(unfollowed.Procedures == view.Procedures);
 }
 
 } // namespace

@@ -173,54 +173,19 @@ std::string_view LineReader::ReadLine() {
     LongLineSize_ = 0;
     bool spansBuffers = false;
     for (;;) {
-        if (Raw_) {
-            // The end of a line of UTF-8 is found before it is converted, alone and where it
-            // lies: the lines after it may still be passed over unconverted.
-            char* const start = Buffer_.data() + Begin_;
-            if (const char* found = FindLineEnd(start, End_ - Begin_)) {
-                const auto rawLength = static_cast<std::size_t>(found - start);
-                std::size_t length = Ansi::FromUtf8InPlace(start, rawLength, true).Written;
-                Begin_ += rawLength + 1;
-                const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
-                PendingLineFeed_ = !lineFeedEnds;
-                if (!spansBuffers) {
-                    if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
-                        --length;
-                    }
-                    return {start, length};
-                }
-                AppendToLongLine(start, length);
-                if (lineFeedEnds && LongLineSize_ > 0 &&
-                    LongLine_.get()[LongLineSize_ - 1] == CarriageReturn) {
-                    --LongLineSize_;
-                }
-                return {LongLine_.get(), LongLineSize_};
-            }
+        char* const start = Buffer_.data() + Begin_;
+        // Line ends are ASCII, so they are found alike before UTF-8 is converted: a whole line
+        // is converted alone, where it lies, and the lines after it may be passed over.
+        if (const char* found = FindLineEnd(start, End_ - Begin_)) {
+            const auto rawLength = static_cast<std::size_t>(found - start);
+            Begin_ += rawLength + 1;
+            const std::size_t length =
+                Raw_ ? Ansi::FromUtf8InPlace(start, rawLength, true).Written : rawLength;
+            return EndLine(start, length, spansBuffers);
         }
+        // The line goes on past what the buffer holds: that is converted whole.
         Convert();
-        const char* start = Buffer_.data() + Begin_;
-        const std::size_t available = End_ - Begin_;
-        if (const char* found = FindLineEnd(start, available)) {
-            auto length = static_cast<std::size_t>(found - start);
-            Begin_ += length + 1;
-            // With CR ends, an LF right after belongs to this line end; with LF ends, a CR
-            // right before it does.
-            const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
-            PendingLineFeed_ = !lineFeedEnds;
-            if (!spansBuffers) {
-                if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
-                    --length;
-                }
-                return {start, length};
-            }
-            AppendToLongLine(start, length);
-            if (lineFeedEnds && LongLineSize_ > 0 &&
-                LongLine_.get()[LongLineSize_ - 1] == CarriageReturn) {
-                --LongLineSize_;
-            }
-            return {LongLine_.get(), LongLineSize_};
-        }
-        AppendToLongLine(start, available);
+        AppendToLongLine(start, End_ - Begin_);
         spansBuffers = true;
         Begin_ = End_;
         if (Exhausted_) {
@@ -228,6 +193,22 @@ std::string_view LineReader::ReadLine() {
         }
         Fill();
     }
+}
+
+std::string_view LineReader::EndLine(const char* start, std::size_t length, bool spansBuffers) {
+    // With CR ends, an LF right after belongs to this line end; with LF ends, a CR right
+    // before it does.
+    const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
+    PendingLineFeed_ = !lineFeedEnds;
+    if (spansBuffers) {
+        AppendToLongLine(start, length);
+        start = LongLine_.get();
+        length = LongLineSize_;
+    }
+    if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
+        --length;
+    }
+    return {start, length};
 }
 
 void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {

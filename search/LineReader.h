@@ -57,6 +57,9 @@ private:
     // The end of the line that starts at start, within the next available bytes, or null;
     // settles the convention on the file's first line end.
     const char* FindLineEnd(const char* start, std::size_t available);
+    // The line of the given bytes, just ended: whole, or the end of a line begun in earlier
+    // buffers.
+    std::string_view EndLine(const char* start, std::size_t length, bool spansBuffers);
 
     FileSource OwnFile_;
     ByteSource& Bytes_;

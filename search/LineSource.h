@@ -1,8 +1,9 @@
 #pragma once
 
 // The four operations through which a search reads its lines, in their order of use: Open,
-// then AtEnd before every ReadLine, then Close. LineReader reads a file; tests put doubles in
-// its place to inject faults or to yield billions of lines without a disc.
+// then AtEnd before every ReadLine, then Close. LineReader reads a file (faults are injected
+// below it, through its ByteSource); tests put doubles in its place to yield billions of lines
+// without a disc.
 
 #include <string>
 #include <string_view>

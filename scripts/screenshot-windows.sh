@@ -38,37 +38,11 @@ for _ in $(seq 100); do
 done
 sleep 1
 
-# The window sits in the middle of the screen; a click in its query box gives it the keys.
-python3 - "$query" <<'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-# The query box's middle: the client area (676 x 407) is centred on the 1024 x 768 screen.
-xtst.XTestFakeMotionEvent(display, -1, 512 - 338 + 300, 384 - 203 + 18, 0)
-xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-x11.XFlush(display)
-time.sleep(0.3)
-# The pointer then rests on the version line, away from the lists' rows.
-xtst.XTestFakeMotionEvent(display, -1, 512 - 338 + 200, 384 - 203 + 214, 0)
-def press(name):
-    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
-    xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.05)
-for c in sys.argv[1]:
-    press("space" if c == " " else c)
-press("Return")
-PYTHON
+# The window sits in the middle of the screen (its 676 x 407 client area centred on 1024 x
+# 768): a click in its query box gives it the keys, and the pointer then rests on the version
+# line, away from the lists' rows.
+python3 "$root/scripts/type-search.py" "$query" $((512 - 338 + 200)) $((384 - 203 + 214)) \
+    $((512 - 338 + 300)) $((384 - 203 + 18))
 sleep 3
 mkdir -p "$root/docs"
 import -window Morvane "$output"

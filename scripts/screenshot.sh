@@ -31,29 +31,8 @@ done
 program=$!
 sleep 1.5
 
-python3 - "$query" <<'PYTHON'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
 # Rest the pointer on the window, away from the lists, so that no row is under it.
-xtst.XTestFakeMotionEvent(display, -1, 512, 190, 0)
-def press(name):
-    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
-    xtst.XTestFakeKeyEvent(display, code, 1, 0)
-    xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    time.sleep(0.03)
-for c in sys.argv[1]:
-    press("space" if c == " " else c)
-press("Return")
-PYTHON
+python3 "$root/scripts/type-search.py" "$query" 512 190
 sleep 2
 mkdir -p "$root/docs"
 import -window Morvane "$output"

@@ -25,7 +25,6 @@ public:
     bool AddEntry(ResultList list, const CodeEntry& entry) override;
     void SetDiagnosisStatus(std::string_view text) override { DiagnosisStatus_ = text; }
     void SetProcedureStatus(std::string_view text) override { ProcedureStatus_ = text; }
-    bool FollowsEveryLine() const override { return false; }
 
     // The last count texts the search set, Windows-1252.
     const std::string& DiagnosisStatus() const { return DiagnosisStatus_; }

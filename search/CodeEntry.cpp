@@ -1,22 +1,15 @@
 #include "CodeEntry.h"
 
-void BuildEntry(std::string_view line, CodeEntry& entry) {
-    // assign() keeps the strings' capacity, so a reused entry costs no allocation per line.
-    entry.Category.assign(line.substr(0, 1));
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) {
-        entry.Code.clear();
-        entry.Label.assign(line);
-        return;
-    }
-    entry.Code.assign(tab > 2 ? line.substr(2, tab - 2) : std::string_view());
-    entry.Label.assign(line.substr(tab + 1));
-}
+#include <cstring>
 
 CodeEntry BuildEntry(std::string_view line) {
-    CodeEntry entry;
-    BuildEntry(line, entry);
-    return entry;
+    const std::string_view category = line.substr(0, 1);
+    const void* tab = line.empty() ? nullptr : std::memchr(line.data(), '\t', line.size());
+    if (tab == nullptr) {
+        return {category, {}, line};
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(tab) - line.data());
+    return {category, at > 2 ? line.substr(2, at - 2) : std::string_view(), line.substr(at + 1)};
 }
 
 ResultList TargetList(const CodeEntry& entry) {

@@ -53,34 +53,43 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words) {
             SkipWord_ = Words_.size() - 1;
         }
     }
+    if (!Words_.empty()) {
+        SkipWordHasLineEnd_ = Words_[SkipWord_].Upper.find_first_of("\r\n") != std::string::npos;
+    }
 }
 
-bool WordMatcher::Matches(std::string_view line) const {
+bool WordMatcher::Matches(std::string_view line, Known known) const {
     if (Words_.empty()) {
         return false;
     }
-    for (const Word& word : Words_) {
-        if (Find(line, word) == std::string_view::npos) {
+    for (std::size_t i = 0; i < Words_.size(); ++i) {
+        if ((known != Known::SkipWordFound || i != SkipWord_) &&
+            Find(line, Words_[i]) == std::string_view::npos) {
             return false;
         }
     }
     return true;
 }
 
-WordMatcher::LinesAhead WordMatcher::LinesWithoutMatchAndBytes(std::string_view lookahead,
-                                                               char lineEnd) const {
+WordMatcher::LinesAhead WordMatcher::LookAhead(std::string_view lookahead, char lineEnd) const {
     if (Words_.empty() || lookahead.empty()) {
         return {};
     }
     // A line that ends before the first place where the word occurs cannot hold it, and every
     // line-end byte ends exactly one line (the LF of a CR LF does not, with CR ends; the CR of
     // a CR LF is no line end, with LF ends).
-    const std::string_view before = lookahead.substr(0, Find(lookahead, Words_[SkipWord_]));
+    const std::size_t found = Find(lookahead, Words_[SkipWord_]);
+    const std::string_view before = lookahead.substr(0, found);
     const std::int64_t lines = CountLineEnds(before, lineEnd);
+    // Without a line end in it, the word found lies whole in the line it starts in, which is
+    // the line after those passed over.
+    const Known next = found != std::string_view::npos && !SkipWordHasLineEnd_
+                           ? Known::SkipWordFound
+                           : Known::Nothing;
     if (lines == 0) {
-        return {};
+        return {0, 0, next};
     }
-    return {lines, before.rfind(lineEnd) + 1};
+    return {lines, before.rfind(lineEnd) + 1, next};
 }
 
 bool WordMatcher::SkipWordIsAscii() const {
@@ -96,7 +105,7 @@ bool WordMatcher::SkipWordIsAscii() const {
 }
 
 std::int64_t WordMatcher::LinesWithoutMatch(std::string_view lookahead, char lineEnd) const {
-    return LinesWithoutMatchAndBytes(lookahead, lineEnd).Lines;
+    return LookAhead(lookahead, lineEnd).Lines;
 }
 
 namespace {

@@ -32,18 +32,22 @@ public:
     WordMatcher() = default;
     explicit WordMatcher(const std::vector<std::string>& words);
 
-    bool Matches(std::string_view line) const;
+    // What the look-ahead already proved of a line, so that it is not searched for again.
+    enum class Known { Nothing, SkipWordFound };
+    bool Matches(std::string_view line, Known known = Known::Nothing) const;
     // How many whole lines at the start of the given bytes (the reader's look-ahead, starting
     // at a line, its lines ended by lineEnd) certainly do not match: those before the first
     // place one word occurs.
     std::int64_t LinesWithoutMatch(std::string_view lookahead, char lineEnd = '\r') const;
     // The same lines, with the number of bytes they take up to and with the last one's line
-    // end, so that a front which need not see every line can pass over them in one step.
+    // end, so that the run can pass over them in one step, and whether the line right after
+    // them is known to hold that word.
     struct LinesAhead {
         std::int64_t Lines = 0;
         std::size_t Bytes = 0;
+        Known NextLine = Known::Nothing;
     };
-    LinesAhead LinesWithoutMatchAndBytes(std::string_view lookahead, char lineEnd) const;
+    LinesAhead LookAhead(std::string_view lookahead, char lineEnd) const;
     // Whether the word the look-ahead looks for is made of ASCII bytes that no conversion
     // produces ('?' stands for what Windows-1252 lacks), so that it is found in UTF-8 as well.
     bool SkipWordIsAscii() const;
@@ -60,4 +64,7 @@ private:
 
     std::vector<Word> Words_;
     std::size_t SkipWord_ = 0;
+    // A word with a CR or an LF in it may be found across a line end, so where the look-ahead
+    // found it tells nothing of the line it starts in.
+    bool SkipWordHasLineEnd_ = false;
 };

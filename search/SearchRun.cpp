@@ -69,24 +69,26 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
 }
 
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
-    // Lines just ahead that the look-ahead proved cannot match: they are read, counted and
-    // pumped like every other line, only not tested.
-    std::int64_t linesWithoutMatch = 0;
+    const bool asciiSkipWord = matcher.SkipWordIsAscii();
+    // What the look-ahead proved of the next line to be read.
+    WordMatcher::Known nextLine = WordMatcher::Known::Nothing;
     // The flag first: asking whether the file is at its end may read, and a stopped search
     // never reads again.
-    const bool followsEveryLine = view.FollowsEveryLine();
-    const bool asciiSkipWord = matcher.SkipWordIsAscii();
     while (KeepScanning_ && !Lines_.AtEnd()) {
-        if (linesWithoutMatch == 0 && LineCount_ >= 2) {
-            const WordMatcher::LinesAhead ahead = matcher.LinesWithoutMatchAndBytes(
+        if (LineCount_ >= 2 && nextLine == WordMatcher::Known::Nothing) {
+            const WordMatcher::LinesAhead ahead = matcher.LookAhead(
                 asciiSkipWord ? Lines_.LookaheadForAscii() : Lines_.Lookahead(), Lines_.LineEnd());
-            if (!followsEveryLine && ahead.Lines > 0) {
-                // Counted without being read one by one: nothing on a screen to show them.
+            nextLine = ahead.NextLine;
+            if (ahead.Lines > 0) {
+                // Counted without being read one by one, and shown as one step.
                 Lines_.SkipLookahead(ahead.Bytes);
                 LineCount_ += ahead.Lines;
+                view.SetProgressPosition(ClampTo32Bits(LineCount_));
+                if (!view.PumpEvents()) {
+                    KeepScanning_ = false;
+                }
                 continue;
             }
-            linesWithoutMatch = ahead.Lines;
         }
         const std::string_view line = Lines_.ReadLine();
         ++LineCount_;
@@ -94,14 +96,13 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
             view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
         }
         view.SetProgressPosition(ClampTo32Bits(LineCount_));
-        if (linesWithoutMatch > 0) {
-            --linesWithoutMatch;
-        } else if (LineCount_ > 2 && matcher.Matches(line)) {
-            BuildEntry(line, Entry_);
-            const ResultList list = TargetList(Entry_);
+        if (LineCount_ > 2 && matcher.Matches(line, nextLine)) {
+            const CodeEntry entry = BuildEntry(line);
+            const ResultList list = TargetList(entry);
             ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
-            KeepScanning_ = view.AddEntry(list, Entry_);
+            KeepScanning_ = view.AddEntry(list, entry);
         }
+        nextLine = WordMatcher::Known::Nothing;
         if (!view.PumpEvents()) {
             KeepScanning_ = false;
         }

@@ -57,7 +57,6 @@ private:
     std::int64_t ProcedureCount_ = 0;
     bool KeepScanning_ = false;
     std::vector<std::string> WordList_;
-    CodeEntry Entry_; // reused for every match
 };
 
 // The status texts of a finished search, "CIM: 12 trouvés" and "CDAM: 3 trouvés".

@@ -9,13 +9,17 @@
 //   QueryText, HistoryContains [, AppendHistory], SetProgressRange, SetProgressPosition(0),
 //   ClearDiagnosisList, ClearProcedureList, ShowBusy,
 //   SetProcedureStatus("Recherche..."), SetDiagnosisStatus("Recherche..."),
-//   then per line: [SetVersionText on line 1,] SetProgressPosition, [AddEntry,] PumpEvents,
+//   then per line read: [SetVersionText on line 1,] SetProgressPosition, [AddEntry,] PumpEvents,
+//   and per run of lines passed over in one step: SetProgressPosition, PumpEvents,
 //   then ShowIdle, SetDiagnosisStatus(count), SetProcedureStatus(count), Beep.
+// Lines from the third on that the run can tell cannot match, without reading them one by one,
+// are passed over in one step: they are counted, and the position then counts them too. Such a
+// run lies within what the reader holds at once, so it takes no longer than reading a line.
 // An empty query ends after QueryText with ShowMessage. A file that will not open gets
 // ShowMessage while busy, then the same closing calls with counts of 0.
-// A false answer from AddEntry or PumpEvents stops the search, as STOP does: the line being
-// handled still gets its PumpEvents (after AddEntry), nothing more is read, and the closing
-// calls follow as above.
+// A false answer from AddEntry or PumpEvents stops the search, as STOP does: the line or run of
+// lines being handled still gets its PumpEvents (after AddEntry), nothing more is read, and the
+// closing calls follow as above.
 // Any exception after ShowBusy (a read error, memory running out, a failing front) closes the
 // file, then come ShowIdle, SetDiagnosisStatus(count) and SetProcedureStatus(count) with what
 // was found so far, no Beep, and the exception leaves Find(): every way out leaves the front
@@ -35,8 +39,8 @@ public:
     virtual std::string QueryText() = 0;
     // Returns once the user has seen the message (a box closed, a line written).
     virtual void ShowMessage(std::string_view text) = 0;
-    // The entry is only lent for the call: keep a copy to hold on to it. False stops the
-    // search (a reader that closed its end of the output).
+    // The entry is only lent for the call, pointing into the line: copy its bytes to hold on
+    // to it. False stops the search (a reader that closed its end of the output).
     virtual bool AddEntry(ResultList list, const CodeEntry& entry) = 0;
     virtual void SetDiagnosisStatus(std::string_view text) = 0;
     virtual void SetProcedureStatus(std::string_view text) = 0;
@@ -58,8 +62,4 @@ public:
     // the search to stop (STOP, Escape).
     virtual bool PumpEvents() { return true; }
     virtual void Beep() {}
-    // A front with no screen to keep alive answers false: it is then not told of the lines
-    // that the run can tell, without reading them one by one, cannot match (their
-    // SetProgressPosition and PumpEvents calls are left out; every other call stays).
-    virtual bool FollowsEveryLine() const { return true; }
 };

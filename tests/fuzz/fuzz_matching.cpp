@@ -60,7 +60,7 @@ void CheckSkip(std::string_view text, const std::vector<PlainRules::PlainLine>& 
     }
 }
 
-bool SameEntry(const CodeEntry& entry, std::string_view line) {
+bool SameEntry(const KeptEntry& entry, std::string_view line) {
     const PlainRules::PlainEntry plain = PlainRules::Entry(line);
     return entry.Category == plain.Category && entry.Code == plain.Code &&
            entry.Label == plain.Label;
@@ -101,17 +101,10 @@ void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_
     FUZZ_CHECK(diagnoses == view.Diagnoses.size());
     FUZZ_CHECK(procedures == view.Procedures.size());
 
-    // A front that follows no lines on a screen has the lines that cannot match passed over in
-    // one step, in the file's own UTF-8 where the word allows: the same entries, the same count.
-    struct Unfollowed : RecordingView {
-        bool FollowsEveryLine() const override { return false; }
-    } unfollowed;
-    unfollowed.Query = std::string(query);
-    unfollowed.RecordLines = false;
-    FUZZ_CHECK(run.Find(unfollowed) == SearchOutcome::Searched);
-    FUZZ_CHECK(run.LineCount() == static_cast<std::int64_t>(lines.size()));
-    FUZZ_CHECK(unfollowed.Diagnoses == view.Diagnoses);
-    FUZZ_CHECK(unfollowed.Procedures == view.Procedures);
+    // Lines passed over in one step, in the file's own UTF-8 where the word allows, still
+    // count: the bar ends at the line count, and no line gets more than one pump.
+    FUZZ_CHECK(view.LastPosition == static_cast<std::int32_t>(lines.size()));
+    FUZZ_CHECK(view.Pumps <= static_cast<std::int64_t>(lines.size()));
 }
 
 } // namespace

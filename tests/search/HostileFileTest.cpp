@@ -29,7 +29,7 @@ void PrintTo(const UnopenableKind& row, std::ostream* stream) {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Entries = std::vector<CodeEntry>;
+using Entries = std::vector<KeptEntry>;
 
 std::string Utf8(std::string_view ansi) {
     return Ansi::ToUtf8(ansi);

@@ -109,4 +109,57 @@ TEST(Matching, NoWordsMatchNothing) {
     EXPECT_FALSE(WordMatcher(std::vector<std::string>{}).Matches("C K70\tCirrhose"));
 }
 
+// The look-ahead passes over whole lines before the first place the longest word occurs, and
+// tells the line it lies in that the word is there, unless a line end in the word could have
+// carried it over from one line to the next.
+struct AheadCase {
+    const char* Name;
+    std::vector<std::string> Words; // upper case
+    std::string Lookahead;
+    char LineEnd;
+    std::int64_t Lines;
+    std::size_t Bytes;
+    bool NextLineHoldsWord;
+};
+
+void PrintTo(const AheadCase& row, std::ostream* stream) {
+    *stream << row.Name;
+}
+
+const AheadCase AheadCases[] = {
+    {"word_in_the_first_line", {"E"}, "abe\rxx\r", '\r', 0, 0, true},
+    {"lines_before_the_word", {"E"}, "ab\rcd\rxe\r", '\r', 2, 6, true},
+    {"word_nowhere", {"E"}, "ab\rcd\rx", '\r', 2, 6, false},
+    {"longest_word_is_looked_for", {"A", "XYZ"}, "a\rxyz\r", '\r', 1, 2, true},
+    {"word_cut_off_by_the_end", {"ABC"}, "x\rab", '\r', 1, 2, false},
+    {"lf_ends_with_cr_lf", {"E"}, "ab\r\nxe\n", '\n', 1, 4, true},
+    {"lone_lf_is_ordinary_with_cr_ends", {"E"}, "a\nb\re", '\r', 1, 4, true},
+    {"word_across_a_cr", {"B\rC"}, "ab\rcd\r", '\r', 0, 0, false},
+    {"word_across_a_cr_after_lines", {"B\rC"}, "x\rab\rcd\r", '\r', 1, 2, false},
+    {"word_holding_an_lf", {"B\nC"}, "ab\nc\n", '\n', 0, 0, false},
+    {"nothing_ahead", {"E"}, "", '\r', 0, 0, false},
+};
+
+class LookingAhead : public testing::TestWithParam<AheadCase> {};
+
+TEST_P(LookingAhead, PassesOverLinesAndTellsTheNextOne) {
+    const AheadCase& row = GetParam();
+    const WordMatcher matcher(row.Words);
+    const WordMatcher::LinesAhead ahead = matcher.LookAhead(row.Lookahead, row.LineEnd);
+    EXPECT_EQ(ahead.Lines, row.Lines);
+    EXPECT_EQ(ahead.Bytes, row.Bytes);
+    EXPECT_EQ(ahead.NextLine == WordMatcher::Known::SkipWordFound, row.NextLineHoldsWord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookingAhead, testing::ValuesIn(AheadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A word the look-ahead found is not looked for again; the others still are.
+TEST(Matching, LooksOnlyForTheWordsNotYetFound) {
+    const WordMatcher matcher({"AB", "XYZ"});
+    EXPECT_TRUE(matcher.Matches("ab", WordMatcher::Known::SkipWordFound));
+    EXPECT_FALSE(matcher.Matches("xyz", WordMatcher::Known::SkipWordFound));
+    EXPECT_FALSE(matcher.Matches("ab", WordMatcher::Known::Nothing));
+}
+
 } // namespace

@@ -88,6 +88,49 @@ TEST_F(SearchRunTest, NormalSearchTranscript) {
     EXPECT_EQ(run.BlockCount(), 5);
 }
 
+// Lines the look-ahead shows cannot match are passed over in one step, with one position and
+// one pump for all of them; the first two lines are always read.
+TEST_F(SearchRunTest, LinesThatCannotMatchArePassedInOneStep) {
+    Write(ReferenceFixture()
+              .Version("v1")
+              .Diagnosis("K70", "foie")
+              .Diagnosis("K71", "rein")
+              .Diagnosis("K72", "rate")
+              .Diagnosis("K73", "cirrhose")
+              .Diagnosis("K74", "coeur")
+              .Bytes());
+    SearchRun run(File(), 1, Reader);
+    View.Query = "cirrhose";
+    EXPECT_EQ(run.Find(View), SearchOutcome::Searched);
+    const auto first =
+        std::find(View.Transcript.begin(), View.Transcript.end(), "SetVersionText v1");
+    ASSERT_NE(first, View.Transcript.end());
+    EXPECT_EQ(Lines(first, View.Transcript.end()), (Lines{
+                                                       "SetVersionText v1",
+                                                       "SetProgressPosition 1",
+                                                       "PumpEvents",
+                                                       "SetProgressPosition 2",
+                                                       "PumpEvents",
+                                                       "SetProgressPosition 5",
+                                                       "PumpEvents",
+                                                       "SetProgressPosition 6",
+                                                       "AddEntry CIM C|K73|cirrhose",
+                                                       "PumpEvents",
+                                                       "SetProgressPosition 7",
+                                                       "PumpEvents",
+                                                       "ShowIdle",
+                                                       "SetDiagnosisStatus CIM: 1 trouvés",
+                                                       "SetProcedureStatus CDAM: 0 trouvés",
+                                                       "Beep",
+                                                   }));
+    // A stop answered after such a step ends the search there, its lines counted.
+    View.OnPump = [](std::int64_t pump) { return pump != 3; };
+    View.Pumps = 0;
+    EXPECT_EQ(run.Find(View), SearchOutcome::Stopped);
+    EXPECT_EQ(run.LineCount(), 5);
+    EXPECT_TRUE(View.Diagnoses.empty());
+}
+
 TEST_F(SearchRunTest, ProceduresGoToTheirListAndHistoryKeepsTheFirstForm) {
     Write(SmallFile());
     SearchRun run(File(), 3, Reader);
@@ -270,7 +313,7 @@ TEST_F(SearchRunTest, HeadingAndLinesAfterCtrlZAreNeverMatched) {
     SearchRun run(File(), 1, Reader);
     View.Query = "cirrhose";
     run.Find(View);
-    EXPECT_EQ(View.Diagnoses, (std::vector<CodeEntry>{{"C", "K70", "cirrhose"}}));
+    EXPECT_EQ(View.Diagnoses, (std::vector<KeptEntry>{{"C", "K70", "cirrhose"}}));
     EXPECT_EQ(run.LineCount(), 3);
 }
 
@@ -280,7 +323,7 @@ TEST_F(SearchRunTest, LfFileIsReadByItsOwnLineEnds) {
     View.Query = "cirrhose";
     run.Find(View);
     EXPECT_EQ(View.Diagnoses,
-              (std::vector<CodeEntry>{{"C", "K70", "cirrhose"}, {"C", "K71", "cirrhose\rsuite"}}));
+              (std::vector<KeptEntry>{{"C", "K70", "cirrhose"}, {"C", "K71", "cirrhose\rsuite"}}));
     EXPECT_EQ(run.LineCount(), 4);
     EXPECT_NE(std::find(View.Transcript.begin(), View.Transcript.end(), "SetVersionText v1"),
               View.Transcript.end());
@@ -380,21 +423,21 @@ TEST(SearchRunLookahead, FindsWhatTestingEveryLineFinds) {
     for (const char* query : {"ab", "a",
                               "\xE9"
                               "c",
-                              "abc ca", "cba", "zz", "c\tA"}) {
+                              "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb"}) {
         std::vector<std::string> words;
         SplitWords(Normalise(query).UpperCase, words);
         const WordMatcher matcher(words);
         LineReader plain;
         ASSERT_TRUE(plain.Open(path));
         // Each list in file order.
-        std::vector<CodeEntry> diagnoses;
-        std::vector<CodeEntry> procedures;
+        std::vector<KeptEntry> diagnoses;
+        std::vector<KeptEntry> procedures;
         for (int number = 1; !plain.AtEnd(); ++number) {
             const std::string_view line = plain.ReadLine();
             if (number > 2 && matcher.Matches(line)) {
                 const CodeEntry entry = BuildEntry(line);
                 (TargetList(entry) == ResultList::Procedures ? procedures : diagnoses)
-                    .push_back(entry);
+                    .emplace_back(entry);
             }
         }
         for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {

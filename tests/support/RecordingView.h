@@ -10,12 +10,26 @@
 #include <string>
 #include <vector>
 
+// A code entry that owns its bytes, for holding on to what a search lent.
+struct KeptEntry {
+    std::string Category;
+    std::string Code;
+    std::string Label;
+
+    KeptEntry() = default;
+    KeptEntry(std::string category, std::string code, std::string label)
+        : Category(std::move(category)), Code(std::move(code)), Label(std::move(label)) {}
+    explicit KeptEntry(const CodeEntry& entry)
+        : Category(entry.Category), Code(entry.Code), Label(entry.Label) {}
+    bool operator==(const KeptEntry&) const = default;
+};
+
 class RecordingView : public SearchView {
 public:
     std::string Query;
     std::vector<std::string> History;
-    std::vector<CodeEntry> Diagnoses;
-    std::vector<CodeEntry> Procedures;
+    std::vector<KeptEntry> Diagnoses;
+    std::vector<KeptEntry> Procedures;
     std::vector<std::string> Transcript;
     // Runs inside PumpEvents with the number of the pump call, as user events would; its
     // answer is PumpEvents' own: false asks the search to stop.
@@ -64,7 +78,7 @@ public:
         const bool procedure = list == ResultList::Procedures;
         Record(std::string(procedure ? "AddEntry CDAM " : "AddEntry CIM ") + Utf8(entry.Category) +
                "|" + Utf8(entry.Code) + "|" + Utf8(entry.Label));
-        (procedure ? Procedures : Diagnoses).push_back(entry);
+        (procedure ? Procedures : Diagnoses).emplace_back(entry);
         return OnEntry ? OnEntry(static_cast<std::int64_t>(Diagnoses.size() + Procedures.size()))
                        : true;
     }

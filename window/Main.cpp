@@ -508,8 +508,8 @@ void TMainForm::ShowIdle() {
     // the exact count, which a screen reader says aloud.
     ProgressBar1->setValue(ProgressPosition_);
     // The last rows of the search appear now rather than a frame later.
-    DiagnosisModel_->AnnounceAppended();
-    ProcedureModel_->AnnounceAppended();
+    DiagnosisModel_->AppendingDone();
+    ProcedureModel_->AppendingDone();
 }
 
 bool TMainForm::PumpEvents() {

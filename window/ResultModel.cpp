@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <stdexcept>
 
 namespace {
 
-// Blocks above glibc's mmap threshold go back to the system when a list is cleared.
-constexpr std::size_t BlockSize = 256 * 1024;
 // About one painted frame at 60 Hz.
 constexpr int FrameMilliseconds = 16;
 
@@ -24,30 +22,8 @@ ResultModel::ResultModel(QString labelHeader, QObject* parent)
     connect(&Frame_, &QTimer::timeout, this, &ResultModel::AnnounceAppended);
 }
 
-char* ResultModel::Store(std::size_t size) {
-    if (size > BlockSize / 4) {
-        // A long label gets a block of its own, so that it wastes no space in a shared one.
-        Blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        return Blocks_.back().get();
-    }
-    if (size > FreeSize_) {
-        Blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
-        Free_ = Blocks_.back().get();
-        FreeSize_ = BlockSize;
-    }
-    char* into = Free_;
-    Free_ += size;
-    FreeSize_ -= size;
-    return into;
-}
-
 void ResultModel::Append(const CodeEntry& entry) {
-    const std::size_t size = 1 + entry.Code.size() + entry.Label.size();
-    char* into = Store(size);
-    into[0] = entry.Category.empty() ? ' ' : entry.Category.front();
-    std::memcpy(into + 1, entry.Code.data(), entry.Code.size());
-    std::memcpy(into + 1 + entry.Code.size(), entry.Label.data(), entry.Label.size());
-    Rows_.push_back(Row{into, entry.Code.size(), entry.Label.size()});
+    Rows_.Append(entry);
     if (!Frame_.isActive()) {
         Frame_.start();
     }
@@ -55,7 +31,7 @@ void ResultModel::Append(const CodeEntry& entry) {
 
 void ResultModel::AnnounceAppended() {
     Frame_.stop();
-    const int total = static_cast<int>(std::min<std::size_t>(Rows_.size(), INT_MAX));
+    const int total = static_cast<int>(std::min<std::size_t>(Rows_.Size(), INT_MAX));
     if (total == Announced_) {
         return;
     }
@@ -64,23 +40,25 @@ void ResultModel::AnnounceAppended() {
     endInsertRows();
 }
 
+void ResultModel::AppendingDone() {
+    AnnounceAppended();
+    Rows_.ReleaseUnused();
+}
+
 void ResultModel::Clear() {
     Frame_.stop();
     beginResetModel();
-    Rows_.clear();
-    Rows_.shrink_to_fit();
-    Blocks_.clear();
-    Blocks_.shrink_to_fit();
-    Free_ = nullptr;
-    FreeSize_ = 0;
+    Rows_.Clear();
     EditedCategories_.clear();
     Announced_ = 0;
     endResetModel();
 }
 
 std::string_view ResultModel::Label(int row) const {
-    const Row& r = Rows_.at(static_cast<std::size_t>(row));
-    return {r.Bytes + 1 + r.CodeSize, r.LabelSize};
+    if (row < 0 || static_cast<std::size_t>(row) >= Rows_.Size()) {
+        throw std::out_of_range("ResultModel::Label");
+    }
+    return Rows_.Label(static_cast<std::size_t>(row));
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
@@ -96,18 +74,21 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         (role != Qt::DisplayRole && role != Qt::EditRole)) {
         return {};
     }
-    const Row& row = Rows_[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
     switch (index.column()) {
     case CategoryColumn:
         if (const auto edited = EditedCategories_.constFind(index.row());
             edited != EditedCategories_.cend()) {
             return *edited;
         }
-        return Text::OneLine({row.Bytes, 1});
+        {
+            const char category = Rows_.Category(row);
+            return Text::OneLine({&category, 1});
+        }
     case CodeColumn:
-        return Text::OneLine({row.Bytes + 1, row.CodeSize});
+        return Text::OneLine(Rows_.Code(row));
     case LabelColumn:
-        return Text::OneLine({row.Bytes + 1 + row.CodeSize, row.LabelSize});
+        return Text::OneLine(Rows_.Label(row));
     default:
         return {};
     }

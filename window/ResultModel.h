@@ -7,17 +7,15 @@
 // It matches nothing and parses nothing; it only keeps and shows what the search gives it.
 
 #include "CodeEntry.h"
+#include "EntryStore.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
 #include <QTimer>
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
-#include <vector>
 
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
@@ -28,11 +26,14 @@ public:
     void Append(const CodeEntry& entry);
     void Clear();
     // Every appended entry, announced to the view or not yet.
-    std::int64_t EntryCount() const { return static_cast<std::int64_t>(Rows_.size()); }
+    std::int64_t EntryCount() const { return static_cast<std::int64_t>(Rows_.Size()); }
     // The whole label of a row, as the file holds it.
     std::string_view Label(int row) const;
     // Tells the view of every row appended so far, now rather than at the next frame.
     void AnnounceAppended();
+    // The same once no more rows are coming, and gives back the memory a longer list held
+    // before the last Clear().
+    void AppendingDone();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,22 +45,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    // One entry's bytes lie together in the store: the category byte, the code, the label.
-    struct Row {
-        const char* Bytes;
-        std::size_t CodeSize;
-        std::size_t LabelSize;
-    };
-
-    char* Store(std::size_t size);
-
     QString LabelHeader_;
-    std::vector<Row> Rows_;
-    // Large blocks that hold the rows' bytes, freed all at once by Clear(): a block per row
-    // would cost more than the text itself.
-    std::vector<std::unique_ptr<char[]>> Blocks_;
-    char* Free_ = nullptr;
-    std::size_t FreeSize_ = 0;
+    EntryStore Rows_;
     QHash<int, QString> EditedCategories_;
     int Announced_ = 0;
     QTimer Frame_;

@@ -10,6 +10,10 @@ namespace {
 
 // About one painted frame at 60 Hz.
 constexpr int FrameMilliseconds = 16;
+// A view lays out all its rows again whenever it learns of new ones: past this many, it learns
+// of them only once the list has grown by half, so that a search's layouts together cost about
+// what its rows do, however many millions it finds.
+constexpr int LongList = 65536;
 
 enum Column { CategoryColumn, CodeColumn, LabelColumn, ColumnCount };
 
@@ -19,7 +23,7 @@ ResultModel::ResultModel(QString labelHeader, QObject* parent)
     : QAbstractTableModel(parent), LabelHeader_(std::move(labelHeader)) {
     Frame_.setSingleShot(true);
     Frame_.setInterval(FrameMilliseconds);
-    connect(&Frame_, &QTimer::timeout, this, &ResultModel::AnnounceAppended);
+    connect(&Frame_, &QTimer::timeout, this, &ResultModel::AnnounceAtFrame);
 }
 
 void ResultModel::Append(const CodeEntry& entry) {
@@ -27,6 +31,15 @@ void ResultModel::Append(const CodeEntry& entry) {
     if (!Frame_.isActive()) {
         Frame_.start();
     }
+}
+
+void ResultModel::AnnounceAtFrame() {
+    if (Announced_ >= LongList &&
+        Rows_.Size() < static_cast<std::size_t>(Announced_) + Announced_ / 2) {
+        Frame_.start();
+        return;
+    }
+    AnnounceAppended();
 }
 
 void ResultModel::AnnounceAppended() {

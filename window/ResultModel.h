@@ -2,8 +2,9 @@
 
 // The rows of one result list: a growing store of code entries that a QTableView shows in
 // three columns (category, code, label). Append() and EntryCount() are exact at once, but the
-// view learns of appended rows in batches, at most once per painted frame: announcing every
-// row while a search pumps events after each line would repaint the list at every line.
+// view learns of appended rows in batches, at most once per painted frame, and less often once
+// the list is long: announcing every row while a search pumps events would lay out and repaint
+// the list at every line.
 // It matches nothing and parses nothing; it only keeps and shows what the search gives it.
 
 #include "CodeEntry.h"
@@ -45,6 +46,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void AnnounceAtFrame();
+
     QString LabelHeader_;
     EntryStore Rows_;
     QHash<int, QString> EditedCategories_;

@@ -1,6 +1,6 @@
 // How long the real window takes for a whole search, from Enter in the query box to the beep,
 // beside the floor of the design: the core's scan of the same file with one idle
-// processEvents() a line. Also how the time grows with a file ten times as large, and how much
+// processEvents() at every pump, after each line read and each run of lines passed over. Also how the time grows with a file ten times as large, and how much
 // resident memory each listed row costs. Then the window against the command line: each search
 // as a ratio to `morvane-find -c` with the same query on the same file, the built program run
 // as a child in the same run, on the file ten and a hundred times over (bench/make_large_file.sh)
@@ -40,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The floor's view: nothing on screen, one idle processEvents() a line.
+// The floor's view: nothing on screen, one idle processEvents() at every pump.
 class FloorView : public SearchView {
 public:
     explicit FloorView(std::string query) : Query_(std::move(query)) {}

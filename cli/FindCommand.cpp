@@ -42,6 +42,9 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         LineReader reader;
         SearchRun run(name, blockCount, source != nullptr ? *source : reader);
         ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error);
+        if (arguments.Output == OutputMode::Entries) {
+            SystemConsole::PrepareForListing(streams.Output);
+        }
 
         const SearchOutcome outcome = run.Find(view);
         if (outcome == SearchOutcome::EmptyQuery || outcome == SearchOutcome::FileNotOpened) {

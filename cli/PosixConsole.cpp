@@ -2,10 +2,26 @@
 #include "SystemConsole.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string SystemConsole::FileNameFromArgument(const std::string& argument) {
     return argument;
+}
+
+void SystemConsole::PrepareForListing(int descriptor) {
+#if defined(F_SETPIPE_SZ)
+    // 1 MB is the usual limit for an unprivileged user; a refusal keeps the pipe's own size.
+    constexpr int WidePipe = 1024 * 1024;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode) &&
+        ::fcntl(descriptor, F_GETPIPE_SZ) < WidePipe) {
+        ::fcntl(descriptor, F_SETPIPE_SZ, WidePipe);
+    }
+#else
+    (void)descriptor;
+#endif
 }
 
 int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {

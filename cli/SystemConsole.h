@@ -14,4 +14,9 @@ namespace SystemConsole {
 // becomes '?' and the name then opens nothing.
 std::string FileNameFromArgument(const std::string& argument);
 
+// Readies the descriptor for a long listing. On Linux a pipe is widened to the most the system
+// allows a user, so that millions of entries pass to the reader in fewer turns of waking the
+// other side; anything else, and a pipe that stays as it is, is left alone.
+void PrepareForListing(int descriptor);
+
 } // namespace SystemConsole

@@ -69,6 +69,8 @@ int WriteToFile(HANDLE file, std::string_view bytes) {
 
 } // namespace
 
+void SystemConsole::PrepareForListing(int) {}
+
 std::string SystemConsole::FileNameFromArgument(const std::string& argument) {
     return Ansi::FromUtf8(argument);
 }

@@ -1,9 +1,12 @@
 #include "CommandHarness.h"
+#include "GeneratedLines.h"
 #include "ListedLines.h"
 #include "ReferenceFixture.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +76,36 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"tab_as_category", "\tzq", "CIM\t\\t\t\tzq"},
                     EscapeCase{"procedure_list", "A ZQ01\t\xe9", "CDAM\tA\tZQ01\té"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.Name; });
+
+// Fields are cut wherever the output buffer fills; each line still comes out as it does alone.
+// A long run of escapes, the longest forms, takes the writing nearest to the buffer's end.
+TEST(FindOutputTest, FieldsCutWhereTheBufferFills) {
+    std::string body = "C K70\tzq";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n') {
+            body += "a\xE9";
+            body += static_cast<char>(byte);
+        }
+    }
+    body += std::string(500, '\x1b');
+    GeneratedLines one(1, body, "C K71\tfin");
+    const CommandResult alone = RunInProcess({"zq"}, &one);
+    ASSERT_EQ(alone.Status, 0);
+    constexpr int Lines = 3000; // several buffers' worth
+    std::string expected;
+    for (int i = 0; i < Lines; ++i) {
+        expected += alone.Out;
+    }
+    GeneratedLines many(Lines, body, "C K71\tfin");
+    const CommandResult result = RunInProcess({"zq"}, &many);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    // Megabytes of output: the place where it goes wrong says more than the whole of it.
+    const auto [got, wanted] =
+        std::mismatch(result.Out.begin(), result.Out.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(got == result.Out.end() && wanted == expected.end())
+        << "differs from byte " << got - result.Out.begin() << " of " << expected.size();
+}
 
 // -c prints the two texts of the window's count labels instead of the entries.
 TEST(FindOutputTest, CountsInsteadOfEntries) {

@@ -17,15 +17,17 @@ struct PlainLine {
     std::string Text;
 };
 
+// The code points of 0x80-0x9F; the code page's five undefined bytes stand for themselves.
+inline constexpr std::uint32_t HighCodePoints[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
 // The Windows-1252 byte of a code point, or '?' when the code page has none: Latin-1, with
-// 0x80-0x9F taken from this table (its five undefined bytes stand for themselves).
+// 0x80-0x9F taken from the table above.
 inline char FromCodePoint(std::uint32_t codePoint) {
-    static const std::uint32_t high[32] = {
-        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     for (int i = 0; i < 32; ++i) {
-        if (high[i] == codePoint) {
+        if (HighCodePoints[i] == codePoint) {
             return static_cast<char>(0x80 + i);
         }
     }
@@ -33,6 +35,11 @@ inline char FromCodePoint(std::uint32_t codePoint) {
         return static_cast<char>(codePoint);
     }
     return '?';
+}
+
+// The code point of a Windows-1252 byte, by the same rule.
+inline std::uint32_t ToCodePoint(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? HighCodePoints[byte - 0x80] : byte;
 }
 
 // The length of the well-formed UTF-8 sequence at bytes[at], 0 when there is none, and -1

@@ -100,7 +100,12 @@ void WindowNothingWrittenTest::referenceFileAndDirectoryUntouched() {
         }
 
         Queued clickWhileSearching([&] {
-            if (!form.IsSearching() || form.ListViewCIM->model()->rowCount() == 0) {
+            if (!form.IsSearching() || form.DiagnosisModel()->EntryCount() == 0) {
+                return false;
+            }
+            // A found row reaches the view at its next frame, which the user sees first; the
+            // search waits meanwhile.
+            if (!QTest::qWaitFor([&] { return form.ListViewCIM->model()->rowCount() > 0; })) {
                 return false;
             }
             ClickRow(form.ListViewCIM, 0);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <new>
 
 #if defined(__linux__)
@@ -101,8 +100,9 @@ void EntryStore::Append(const CodeEntry& entry) {
     const std::size_t size = 1 + entry.Code.size() + entry.Label.size();
     char* into = Store(size);
     into[0] = entry.Category.empty() ? ' ' : entry.Category.front();
-    std::memcpy(into + 1, entry.Code.data(), entry.Code.size());
-    std::memcpy(into + 1 + entry.Code.size(), entry.Label.data(), entry.Label.size());
+    // An empty field may have no bytes at all to point to, which memcpy must not be given.
+    std::copy_n(entry.Code.data(), entry.Code.size(), into + 1);
+    std::copy_n(entry.Label.data(), entry.Label.size(), into + 1 + entry.Code.size());
     new (NewRow()) Row{into, entry.Code.size(), entry.Label.size()};
 }
 

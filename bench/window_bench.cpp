@@ -1,10 +1,11 @@
 // How long the real window takes for a whole search, from Enter in the query box to the beep,
 // beside the floor of the design: the core's scan of the same file with one idle
-// processEvents() at every pump, after each line read and each run of lines passed over. Also how the time grows with a file ten times as large, and how much
-// resident memory each listed row costs. Then the window against the command line: each search
-// as a ratio to `morvane-find -c` with the same query on the same file, the built program run
-// as a child in the same run, on the file ten and a hundred times over (bench/make_large_file.sh)
-// and on 2^25 empty lines before one data line. Prints figures; it checks nothing.
+// processEvents() at every pump, after each line read and each run of lines passed over. Also how
+// the time grows with a file ten times as large, and how much resident memory each listed row
+// costs. Then the window against the command line: each search as a ratio to `morvane-find -c` with
+// the same query on the same file, the built program run as a child in the same run, on the file
+// ten and a hundred times over (bench/make_large_file.sh) and on 2^25 empty lines before one data
+// line. Prints figures; it checks nothing.
 //
 //   window_bench [FILE]    (default: the bundled sample, data/CIM10.TXT of the source tree;
 //                           give a full-size reference file for figures worth comparing)
@@ -183,6 +184,20 @@ double TimeCommandLine(const std::string& file, const std::string& query) {
     return seconds;
 }
 
+// The real window over a file of its own, shown and painted once, as the program opens it.
+struct ShownWindow {
+    explicit ShownWindow(const std::string& file)
+        : Run(ReferenceName::AsGiven(file), MeasureBlockCount(file), Reader),
+          Form(Run, QStringLiteral("Morvane")) {
+        Form.show();
+        QCoreApplication::processEvents();
+    }
+
+    LineReader Reader;
+    SearchRun Run;
+    TMainForm Form;
+};
+
 // The window against the command line, each timed in the same run, on the same window.
 struct RatioRow {
     std::string File;
@@ -196,11 +211,8 @@ struct RatioRow {
 
 RatioRow MeasureRatio(const std::string& label, const std::string& file, const std::string& query,
                       double target, int runs) {
-    LineReader reader;
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
-    TMainForm form(run, QStringLiteral("Morvane"));
-    form.show();
-    QCoreApplication::processEvents();
+    ShownWindow shown(file);
+    TMainForm& form = shown.Form;
     std::vector<double> commandLine, window;
     double megabytes = 0;
     for (int i = 0; i < runs; ++i) {
@@ -231,11 +243,8 @@ struct Row {
 };
 
 Row Measure(const std::string& label, const std::string& file, const std::string& query, int runs) {
-    LineReader reader;
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
-    TMainForm form(run, QStringLiteral("Morvane"));
-    form.show();
-    QCoreApplication::processEvents();
+    ShownWindow shown(file);
+    TMainForm& form = shown.Form;
     std::vector<double> floor, window;
     FloorView last("");
     for (int i = 0; i < runs; ++i) {
@@ -259,11 +268,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
 
-    LineReader reader;
-    SearchRun run(ReferenceName::AsGiven(file), MeasureBlockCount(file), reader);
-    TMainForm form(run, QStringLiteral("Morvane"));
-    form.show();
-    QCoreApplication::processEvents();
+    ShownWindow shown(file);
+    TMainForm& form = shown.Form;
 
     // Memory first, on a fresh window: what the "e" search adds, against its rows' text.
     TimeWindow(form, "zzzzqqqq");

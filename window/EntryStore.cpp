@@ -74,13 +74,16 @@ char* EntryStore::Store(std::size_t size) {
         return LongBlocks_.emplace_back(std::make_unique<Block>(size))->Data();
     }
     if (size > FreeSize_) {
-        // The blocks of a cleared list serve again, in the same order of sizes.
-        NextBlockSize_ = std::clamp(2 * NextBlockSize_, FirstBlockSize, HugePageSize);
+        // The blocks of a cleared list serve again before new ones are made.
         if (TextBlocksUsed_ == TextBlocks_.size()) {
-            TextBlocks_.push_back(std::make_unique<Block>(NextBlockSize_));
+            const std::size_t grown = TextBlocks_.empty()
+                                          ? FirstBlockSize
+                                          : std::min(2 * TextBlocks_.back()->Size(), HugePageSize);
+            TextBlocks_.push_back(std::make_unique<Block>(grown));
         }
-        Free_ = TextBlocks_[TextBlocksUsed_++]->Data();
-        FreeSize_ = NextBlockSize_;
+        const Block& block = *TextBlocks_[TextBlocksUsed_++];
+        Free_ = block.Data();
+        FreeSize_ = block.Size();
     }
     char* into = Free_;
     Free_ += size;
@@ -111,7 +114,6 @@ void EntryStore::Clear() {
     LongBlocks_.shrink_to_fit();
     Free_ = nullptr;
     FreeSize_ = 0;
-    NextBlockSize_ = 0;
     TextBlocksUsed_ = 0;
     Size_ = 0;
 }

@@ -42,6 +42,7 @@ public:
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         char* Data() const { return Data_; }
+        std::size_t Size() const { return Size_; }
 
     private:
         char* Data_;
@@ -66,7 +67,6 @@ private:
     std::vector<std::unique_ptr<Block>> LongBlocks_; // one long entry each
     char* Free_ = nullptr;
     std::size_t FreeSize_ = 0;
-    std::size_t NextBlockSize_ = 0;
     // Block b holds the rows from 1024 * (2^b - 1) on.
     std::vector<std::unique_ptr<Block>> RowBlocks_;
     std::size_t Size_ = 0;

@@ -13,4 +13,4 @@ TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-r
 # uic) of the Windows kit's version, GoogleTest's sources, Wine, the window tests' font and
 # the virtual X server that Wine's consoles need.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
-    wine64 xz-utils fonts-liberation2 xvfb)
+    wine64 xz-utils fonts-liberation2 xvfb libz-mingw-w64-dev dpkg-dev)

@@ -38,8 +38,11 @@ bash "$root/scripts/install-packages.sh" "${WINDOWS_PACKAGES[@]}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
+# minizip is built from Debian's source package, fetched once into build/.
+minizip_source=${MORVANE_MINIZIP_SOURCE:-$(bash "$root/scripts/minizip-source.sh")}
+
 cd "$root"
-cmake --preset windows >/dev/null
+cmake --preset windows -DMORVANE_MINIZIP_SOURCE="$minizip_source" >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 build=$root/build/windows
 

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Checks the bash completion of morvane-find: calls its function as bash would, with COMP_LINE,
-# COMP_POINT, COMP_WORDS and COMP_CWORD set for a command line typed up to its end, and compares
-# COMPREPLY with the expected words. Each case runs twice: with bash-completion's library loaded
-# (the Debian package bash-completion; BASH_COMPLETION_LIBRARY names another copy) and in a
-# plain bash without it. Prints every failing case; exits 1 on any failure, 2 when the library
-# is missing.
+# Checks the bash completions of morvane-find and morvane-import: calls the function each one
+# registers as bash would, with COMP_LINE, COMP_POINT, COMP_WORDS and COMP_CWORD set for a
+# command line typed up to its end, and compares COMPREPLY with the expected words. Each case
+# runs twice: with bash-completion's library loaded (the Debian package bash-completion;
+# BASH_COMPLETION_LIBRARY names another copy) and in a plain bash without it. Prints every
+# failing case; exits 1 on any failure, 2 when the library is missing.
+#
+#   bash packaging/tests/completion-test.sh [FOLDER]
+#
+# FOLDER holds the two completion files: packaging/bash-completion by default, or an installed
+# tree's share/bash-completion/completions.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-completion=${1:-"$here/../bash-completion/morvane-find"} # or an installed copy
+folder=${1:-"$here/../bash-completion"}
+completions=("$folder/morvane-find" "$folder/morvane-import")
 library=${BASH_COMPLETION_LIBRARY:-/usr/share/bash-completion/bash_completion}
 
 # A command line typed up to the cursor at its end | the completions expected, sorted, one space
-# apart ("" for none). The current directory holds the files listed below the table.
+# apart ("" for none). Each program's lines run in a folder of its own, which holds the files
+# listed below the tables.
 cases=(
     'morvane-find -|--count --file= --help --version -c -f'
     'morvane-find --|--count --file= --help --version'
@@ -46,6 +53,51 @@ cases=(
     'morvane-find -- -f c|'
     'morvane-find fracture -- --c|'
     'morvane-find -f -- --c|--count'
+
+    'morvane-import -|--help --output= --table-version= --version -o -t'
+    'morvane-import --|--help --output= --table-version= --version'
+    'morvane-import --o|--output='
+    'morvane-import --t|--table-version='
+    'morvane-import --h|--help'
+    'morvane-import --v|--version'
+    'morvane-import -x|'
+    'morvane-import --help=|'
+    # The files to read: .txt and .xlsx in any letter case, and folders; every file when no
+    # such file fits.
+    'morvane-import |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import L|LIBCIM10MULTI.TXT'
+    'morvane-import c|ccam.xlsx'
+    'morvane-import n|notes.md'
+    'morvane-import k|kit.zip'
+    'morvane-import r|ref'
+    'morvane-import ref/|ref/ccam.XLSX ref/old.txt'
+    'morvane-import x|'
+    'morvane-import LIBCIM10MULTI.TXT |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import LIBCIM10MULTI.TXT --|--help --output= --table-version= --version'
+    # The file to write: any file.
+    'morvane-import -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx kit.zip notes.md ref'
+    'morvane-import -o C|CIM10.TXT'
+    'morvane-import -o -|'
+    'morvane-import --output n|notes.md'
+    'morvane-import --output=|CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx kit.zip notes.md ref'
+    'morvane-import --output=k|kit.zip'
+    'morvane-import --output=-- --t|--table-version='
+    # The version text: nothing.
+    'morvane-import -t |'
+    'morvane-import -t C|'
+    'morvane-import --table-version |'
+    'morvane-import --table-version=|'
+    'morvane-import --table-version=v|'
+    'morvane-import -t v2021 |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import -t v2021 -o n|notes.md'
+    # An option's value is no option, and -- as a value ends nothing.
+    'morvane-import -t -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import -o -t |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import -t -- --o|--output='
+    'morvane-import -- -|'
+    'morvane-import -- --o|'
+    'morvane-import -- -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
+    'morvane-import ccam.xlsx -- L|LIBCIM10MULTI.TXT'
 )
 
 # Splits a line into COMP_WORDS as readline does for these lines: at spaces, with each = a word
@@ -70,15 +122,23 @@ split_line() {
     COMP_POINT=${#line}
 }
 
-# Runs every case in the current shell, where the completion is loaded; prints the failures.
+# Runs every case in the current shell, where the completions are loaded, in the folder of the
+# case's program; prints the failures.
 run_cases() {
-    local mode=$1 entry line expected got failures=0
+    local mode=$1 entry line expected got function failures=0
     for entry in "${cases[@]}"; do
         line=${entry%%|*}
         expected=${entry#*|}
         split_line "$line"
+        cd "$work/${COMP_WORDS[0]}" || return 2
+        function=$(complete -p "${COMP_WORDS[0]}" 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+        if [[ -z $function ]]; then
+            echo "FAIL ($mode): ${COMP_WORDS[0]} has no completion function"
+            failures=$((failures + 1))
+            continue
+        fi
         COMPREPLY=()
-        _morvane_find morvane-find "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
         got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd ' ')
         if [[ $got != "$expected" ]]; then
             echo "FAIL ($mode): '$line' completes to '$got', expected '$expected'"
@@ -90,15 +150,21 @@ run_cases() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 2
-mkdir ref
-touch CIM10.TXT cim10.txt codes.txt notes.md ref/old.txt
+mkdir -p "$work/morvane-find/ref" "$work/morvane-import/ref" || exit 2
+(cd "$work/morvane-find" && touch CIM10.TXT cim10.txt codes.txt notes.md ref/old.txt) || exit 2
+(cd "$work/morvane-import" &&
+    touch CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx kit.zip notes.md ref/ccam.XLSX ref/old.txt) ||
+    exit 2
 
 status=0
 if [[ -r $library ]]; then
     (
         # shellcheck source=/dev/null
-        source "$library" && source "$completion" || exit 2
+        source "$library" || exit 2
+        for completion in "${completions[@]}"; do
+            # shellcheck source=/dev/null
+            source "$completion" || exit 2
+        done
         declare -F _init_completion >/dev/null || { echo "no _init_completion in $library"; exit 2; }
         run_cases bash-completion
     ) || status=1
@@ -107,9 +173,10 @@ else
     status=2
 fi
 (
-    # shellcheck source=/dev/null
-    source "$completion" || exit 2
-    complete -p morvane-find >/dev/null || { echo "FAIL: morvane-find has no completion"; exit 1; }
+    for completion in "${completions[@]}"; do
+        # shellcheck source=/dev/null
+        source "$completion" || exit 2
+    done
     run_cases plain
 ) || [[ $status -ne 0 ]] || status=1
 

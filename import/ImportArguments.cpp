@@ -1,0 +1,125 @@
+#include "ImportArguments.h"
+
+#include <algorithm>
+#include <getopt.h>
+#include <string_view>
+
+namespace {
+
+// No short forms: -h and -V are not options.
+constexpr int HelpOption = 0x100;
+constexpr int VersionOption = 0x101;
+
+const option LongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"table-version", required_argument, nullptr, 't'},
+    {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
+constexpr const char* ShortOptions = ":o:t:";
+
+bool IsOption(std::string_view argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// The argument getopt_long was reading when it returned (see morvane-find's reader).
+std::string_view CurrentArgument(char* const list[], int before, int after) {
+    return after > before && IsOption(list[after - 1]) ? list[after - 1] : list[after];
+}
+
+// What a message may show of an argument: one line, and nothing that drives a terminal.
+std::string Shown(std::string_view argument) {
+    std::string shown;
+    for (const char byte : argument) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x20 || value == 0x7F) {
+            constexpr char Hex[] = "0123456789abcdef";
+            shown += {'\\', 'x', Hex[value >> 4], Hex[value & 0xF]};
+        } else {
+            shown += byte;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
+    ImportArguments arguments;
+    std::vector<char*> list(argv, argv + argc);
+    list.push_back(nullptr);
+    optind = 0; // 0 rather than 1 also resets glibc's state left by an earlier parse
+    opterr = 0;
+    for (;;) {
+        const int before = std::max(optind, 1);
+        const int option = getopt_long(argc, list.data(), ShortOptions, LongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+        case 'o':
+            arguments.Output = optarg;
+            continue;
+        case 't':
+            arguments.TableVersion = optarg;
+            continue;
+        case HelpOption:
+        case VersionOption:
+            arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
+            return arguments;
+        default:
+            break;
+        }
+        arguments.Wanted = Request::BadUsage;
+        const std::string given(CurrentArgument(list.data(), before, optind));
+        const bool isLong = given.starts_with("--");
+        if (option == ':' && optopt == 'o') {
+            arguments.Problem = std::string("l'option ") + (isLong ? "--output" : "-o") +
+                                " demande un nom de fichier";
+        } else if (option == ':' && optopt == 't') {
+            arguments.Problem =
+                std::string("l'option ") + (isLong ? "--table-version" : "-t") + " demande un texte";
+        } else if (isLong || optopt == 0) {
+            arguments.Problem = "option incorrecte : " + Shown(given);
+        } else {
+            arguments.Problem = "option inconnue : -" + Shown(std::string(1, char(optopt)));
+        }
+        return arguments;
+    }
+    for (int i = optind; i < argc; ++i) {
+        arguments.Files.emplace_back(list[i]);
+    }
+    if (arguments.Files.empty()) {
+        arguments.Wanted = Request::BadUsage;
+        arguments.Problem = "aucun fichier à importer";
+    } else if (arguments.Output.empty()) {
+        arguments.Wanted = Request::BadUsage;
+        arguments.Problem = "l'option -o demande un nom de fichier";
+    }
+    return arguments;
+}
+
+const std::string& ImportUsageText() {
+    static const std::string text =
+        "Utilisation : morvane-import [OPTION]... FICHIER...\n"
+        "Fait le fichier de référence CIM10.TXT à partir des fichiers que publie l'ATIH : le\n"
+        "fichier de la CIM-10 FR de son kit de nomenclature (LIBCIM10MULTI.TXT) et le classeur\n"
+        "de la CCAM descriptive à usage PMSI (.xlsx). Chaque FICHIER est reconnu à son contenu ;\n"
+        "un de chaque sorte au plus, dans n'importe quel ordre.\n"
+        "\n"
+        "  -o, --output=FICHIER        écrit dans FICHIER (par défaut CIM10.TXT dans le dossier\n"
+        "                              courant, le premier où Morvane cherche)\n"
+        "  -t, --table-version=TEXTE   la version que Morvane affiche, en ligne 1 (par défaut\n"
+        "                              ce qui a été importé, et quand)\n"
+        "      --help                  affiche cette aide et termine\n"
+        "      --version               affiche la version et termine\n"
+        "\n"
+        "Les codes supprimés de la CIM-10 FR, les actes dont la validité a pris fin et les\n"
+        "codes d'acte en double sont laissés de côté. Le fichier est écrit en entier ou pas\n"
+        "du tout : en cas d'erreur, l'ancien reste tel qu'il était.\n"
+        "Code de sortie : 0 si le fichier est écrit, 2 en cas d'erreur.\n";
+    return text;
+}

@@ -1,0 +1,167 @@
+#include "ImportCommand.h"
+
+#include "ImportArguments.h"
+#include "ImportFailure.h"
+#include "ImportSystem.h"
+#include "LineText.h"
+#include "ProcedureList.h"
+#include "ReferenceWriter.h"
+#include "ReleaseFile.h"
+#include "Workbook.h"
+
+#include "Ansi.h"
+#include "MorvaneError.h"
+#include "ProgramInfo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::string_view ProgramName = "morvane-import";
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// The two kinds of file the import takes, told apart by their first bytes.
+struct Inputs {
+    std::string ReleaseName;
+    File Release;
+    std::string WorkbookName;
+    File Workbook;
+};
+
+constexpr std::size_t SniffSize = 64 * 1024;
+constexpr std::string_view ZipSignature = "PK\x03\x04";
+
+Inputs Recognise(const std::vector<std::string>& names) {
+    Inputs inputs;
+    for (const std::string& name : names) {
+        File file(ImportSystem::OpenInput(name));
+        if (!file) {
+            throw ImportFailure(name + " : " + ImportSystem::ErrorText(errno));
+        }
+        std::string start(SniffSize, '\0');
+        const std::size_t count = std::fread(start.data(), 1, start.size(), file.get());
+        if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+            throw ImportFailure(name + " : lecture impossible : " +
+                                ImportSystem::ErrorText(errno != 0 ? errno : EIO));
+        }
+        start.resize(count);
+        if (start.starts_with(ZipSignature)) {
+            if (inputs.Workbook) {
+                throw ImportFailure(name + " : un seul classeur de la CCAM à la fois (déjà " +
+                                    inputs.WorkbookName + ")");
+            }
+            inputs.WorkbookName = name;
+            inputs.Workbook = std::move(file);
+        } else if (ReleaseFile::Recognises(start)) {
+            if (inputs.Release) {
+                throw ImportFailure(name + " : un seul fichier de la CIM-10 FR à la fois (déjà " +
+                                    inputs.ReleaseName + ")");
+            }
+            inputs.ReleaseName = name;
+            inputs.Release = std::move(file);
+        } else {
+            throw ImportFailure(name + " : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni " +
+                                "un classeur de la CCAM (.xlsx)");
+        }
+    }
+    return inputs;
+}
+
+std::string Date(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
+                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
+    return text;
+}
+
+std::string DefaultVersion(const Inputs& inputs, std::chrono::sys_days today) {
+    const std::string what = inputs.Release && inputs.Workbook ? "CIM-10 FR et CCAM importées"
+                             : inputs.Release                  ? "CIM-10 FR importée"
+                                                               : "CCAM importée";
+    return Ansi::FromUtf8(what + " le " + Date(today));
+}
+
+// French counts: 0 and 1 take the singular.
+std::string Counted(std::size_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count > 1 ? plural : singular);
+}
+
+} // namespace
+
+int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today) {
+    const auto say = [](const std::string& line) {
+        ImportSystem::WriteText(ImportSystem::Stream::Error,
+                                std::string(ProgramName) + ": " + line + "\n");
+    };
+    try {
+        const ImportArguments arguments = ImportArguments::Parse(argc, argv);
+        switch (arguments.Wanted) {
+        case ImportArguments::Request::BadUsage:
+            say(arguments.Problem);
+            ImportSystem::WriteText(ImportSystem::Stream::Error, HelpHint(ProgramName));
+            return ImportTrouble;
+        case ImportArguments::Request::ShowHelp:
+        case ImportArguments::Request::ShowVersion: {
+            const bool help = arguments.Wanted == ImportArguments::Request::ShowHelp;
+            const bool written = ImportSystem::WriteText(
+                ImportSystem::Stream::Output, help ? ImportUsageText() : VersionText(ProgramName));
+            return written ? Imported : ImportTrouble;
+        }
+        case ImportArguments::Request::Import:
+            break;
+        }
+
+        Inputs inputs = Recognise(arguments.Files);
+        LineText text;
+        const std::string version = arguments.TableVersion ? text.FromUtf8(*arguments.TableVersion)
+                                                           : DefaultVersion(inputs, today);
+        ImportSystem::ReplacingFile output(arguments.Output);
+        ReferenceWriter writer(output);
+        writer.WriteHeader(version);
+
+        ReleaseFile::Counts diagnoses;
+        if (inputs.Release) {
+            diagnoses = ReleaseFile::Read(
+                inputs.Release.get(), inputs.ReleaseName, text,
+                [&](std::string_view code, std::string_view label) {
+                    writer.WriteEntry(ReferenceWriter::Category::Diagnosis, code, label);
+                });
+        }
+        ProcedureList::Counts acts;
+        if (inputs.Workbook) {
+            Workbook workbook(inputs.Workbook.get(), inputs.WorkbookName);
+            acts = ProcedureList::Read(workbook, today, text,
+                                       [&](std::string_view code, std::string_view label) {
+                                           writer.WriteEntry(ReferenceWriter::Category::Procedure,
+                                                             code, label);
+                                       });
+        }
+        writer.Finish();
+
+        say(arguments.Output + " écrit : " +
+            Counted(diagnoses.Kept, "diagnostic", "diagnostics") + " et " +
+            Counted(acts.Kept, "acte", "actes") + " ; laissés de côté : " +
+            Counted(diagnoses.Deleted, "code supprimé", "codes supprimés") + ", " +
+            Counted(acts.Ended, "acte qui n'est plus valide", "actes qui ne sont plus valides") +
+            ", " + Counted(acts.Repeated, "code en double", "codes en double") + " ; " +
+            Counted(text.Replaced(), "caractère remplacé", "caractères remplacés") +
+            " par « ? ».");
+        return Imported;
+    } catch (const ImportFailure& failure) {
+        say(failure.what());
+    } catch (const std::bad_alloc&) {
+        say("mémoire insuffisante");
+    } catch (const std::exception& error) {
+        say(Ansi::ToUtf8(ErrorMessage(error)));
+    }
+    return ImportTrouble;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Makes the text of one field of the reference file from what an input holds: Windows-1252,
+// UTF-8 or UTF-16. Nothing else is ever written into a line: every control character (CR, LF,
+// TAB, Ctrl-Z, ...) becomes a space, the text is trimmed of spaces and no-break spaces at both
+// ends, and a character that Windows-1252 lacks becomes '?', which it counts. It knows nothing
+// of codes or fields.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class LineText {
+public:
+    std::string FromAnsi(std::string_view ansi);
+    // Invalid UTF-8 counts as a character without a form, byte by byte.
+    std::string FromUtf8(std::string_view utf8);
+    // Unpaired surrogates likewise.
+    std::string FromUtf16(std::u16string_view utf16);
+
+    // How many characters became '?' so far.
+    std::size_t Replaced() const { return Replaced_; }
+
+private:
+    void Append(std::string& text, char32_t codePoint);
+    static std::string Trimmed(std::string text);
+
+    std::size_t Replaced_ = 0;
+};

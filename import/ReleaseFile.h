@@ -1,0 +1,37 @@
+#pragma once
+
+// Reads ATIH's CIM-10 FR release file (LIBCIM10MULTI.TXT): one code a line, six fields
+// separated by '|', the code padded with spaces in field 1, the MCO/HAD type in field 2, the
+// long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or valid UTF-8 with an
+// accented letter in its first 64 KiB), CR LF or LF, empty lines passed over. Deleted codes
+// (type 3 and a label that begins with "*** SU") are left out; parents (type 3 otherwise) stay.
+// Any other line is an error that names the file and the line.
+
+#include "LineText.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class ReleaseFile {
+public:
+    // Whether the start of a file is a release file's: its first line that is not empty has
+    // at least six fields.
+    static bool Recognises(std::string_view start);
+
+    // Whether a code has the CIM-10 shape: a capital, two digits, then up to four digits,
+    // capitals or '+' (A00, K703, B24+0).
+    static bool IsCode(std::string_view code);
+
+    struct Counts {
+        std::size_t Kept = 0;
+        std::size_t Deleted = 0;
+    };
+    using KeepCode = std::function<void(std::string_view code, std::string_view label)>;
+
+    // Reads the open file to its end, handing each code kept on, in the file's order, with its
+    // label in Windows-1252. Throws ImportFailure.
+    static Counts Read(std::FILE* file, const std::string& name, LineText& text,
+                       const KeepCode& keep);
+};

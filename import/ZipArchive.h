@@ -1,0 +1,44 @@
+#pragma once
+
+// The entries of a zip archive, read one at a time through minizip, with the bounds that an
+// untrusted archive needs: an entry that says or turns out to inflate past EntryLimit is
+// refused, and so are encrypted entries and unknown methods; a damaged or cut-off archive, a
+// wrong checksum or a failed inflate is an ImportFailure naming the archive. It knows nothing
+// of what the entries hold.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class ZipArchive {
+public:
+    // No real workbook's part comes near it.
+    static constexpr std::uint64_t EntryLimit = 512ull * 1024 * 1024;
+
+    // Reads the archive's directory from the open file, which must outlive the archive.
+    ZipArchive(std::FILE* file, std::string name);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Part names compare without regard to case, as the package format has them.
+    bool Has(const std::string& entry);
+    // Opens the entry for Read, closing the one open before.
+    void Open(const std::string& entry);
+    // Up to size bytes of the open entry; 0 at its end, once its checksum is found right.
+    std::size_t Read(char* into, std::size_t size);
+
+    const std::string& Name() const { return Name_; }
+    const std::string& EntryName() const { return Entry_; }
+
+private:
+    void CloseEntry() noexcept;
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    std::FILE* File_;
+    std::string Name_;
+    void* Zip_ = nullptr; // an unzFile: minizip stays out of the header
+    std::string Entry_;
+    bool EntryOpen_ = false;
+    std::uint64_t Inflated_ = 0;
+};

@@ -1,5 +1,6 @@
 # The Debian packages each job needs, sourced by the scripts beside this file.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-liberation2)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-liberation2 libminizip-dev
+    zlib1g-dev)
 # The core and morvane-find with their tests (the cli preset), without Qt.
 CLI_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev)
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets.

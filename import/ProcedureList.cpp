@@ -2,8 +2,10 @@
 
 #include "ImportFailure.h"
 
-#include <QRegularExpression>
+#include "Ansi.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <unordered_set>
 
@@ -11,27 +13,56 @@ namespace {
 
 using namespace std::chrono;
 
-const QString CodeTitle = QStringLiteral("Code à 7 caractères (et extension PMSI)");
-const QString TextTitle = QStringLiteral("Texte : titre-libellés-notes");
-const QString KindTitle = QStringLiteral("Typo ligne libellé");
-const QString EndTitle = QStringLiteral("Date de fin de validité");
+constexpr std::string_view CodeTitle = "Code à 7 caractères (et extension PMSI)";
+constexpr std::string_view TextTitle = "Texte : titre-libellés-notes";
+constexpr std::string_view KindTitle = "Typo ligne libellé";
+constexpr std::string_view EndTitle = "Date de fin de validité";
 
-// Titles compare without regard to case, runs of spaces or spaces around them.
-QString Folded(const QString& title) {
-    return title.simplified().toCaseFolded();
+constexpr std::string_view NoBreakSpace = "\xC2\xA0";
+
+bool IsBlank(char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-// Codes and kinds may come with spaces, no-break spaces or a line feed around them.
-QString Trimmed(const QString& cell) {
-    qsizetype begin = 0;
-    qsizetype end = cell.size();
-    while (begin < end && cell[begin].isSpace()) {
-        ++begin;
+// Codes, kinds and dates may come with spaces, no-break spaces or a line feed around them.
+std::string_view Trimmed(std::string_view cell) {
+    for (;;) {
+        if (!cell.empty() && IsBlank(cell.front())) {
+            cell.remove_prefix(1);
+        } else if (cell.starts_with(NoBreakSpace)) {
+            cell.remove_prefix(NoBreakSpace.size());
+        } else {
+            break;
+        }
     }
-    while (end > begin && cell[end - 1].isSpace()) {
-        --end;
+    for (;;) {
+        if (!cell.empty() && IsBlank(cell.back())) {
+            cell.remove_suffix(1);
+        } else if (cell.ends_with(NoBreakSpace)) {
+            cell.remove_suffix(NoBreakSpace.size());
+        } else {
+            break;
+        }
     }
-    return cell.mid(begin, end - begin);
+    return cell;
+}
+
+// A title in Windows-1252 capitals with its runs of blanks made one space, and none at its ends.
+std::string Folded(std::string_view title) {
+    std::string folded;
+    for (const char byte : Ansi::FromUtf8(title)) {
+        if (IsBlank(byte) || byte == '\xA0') {
+            if (!folded.empty() && folded.back() != ' ') {
+                folded += ' ';
+            }
+        } else {
+            folded += static_cast<char>(Ansi::UpperCase(static_cast<unsigned char>(byte)));
+        }
+    }
+    if (!folded.empty() && folded.back() == ' ') {
+        folded.pop_back();
+    }
+    return folded;
 }
 
 struct Columns {
@@ -40,18 +71,15 @@ struct Columns {
     std::size_t Kind = 0;
     std::optional<std::size_t> End;
 
-    std::size_t Count() const {
-        return std::max({Code, Text, Kind, End.value_or(0)}) + 1;
-    }
+    std::size_t Count() const { return std::max({Code, Text, Kind, End.value_or(0)}) + 1; }
 };
 
-std::optional<Columns> FindColumns(const std::vector<QString>& titles) {
+std::optional<Columns> FindColumns(const std::vector<std::string>& titles) {
     std::optional<std::size_t> code, text, kind, end;
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        const QString title = Folded(titles[i]);
         // The first column of a title is the one used.
-        auto take = [&](std::optional<std::size_t>& column, const QString& wanted) {
-            if (!column && title == Folded(wanted)) {
+        const auto take = [&](std::optional<std::size_t>& column, std::string_view wanted) {
+            if (!column && ProcedureList::IsTitle(titles[i], wanted)) {
                 column = i;
             }
         };
@@ -66,71 +94,90 @@ std::optional<Columns> FindColumns(const std::vector<QString>& titles) {
     return Columns{*code, *text, *kind, end};
 }
 
-const QString& Cell(const std::vector<QString>& cells, std::size_t column) {
-    static const QString empty;
-    return column < cells.size() ? cells[column] : empty;
+std::string_view Cell(const std::vector<std::string>& cells, std::size_t column) {
+    return column < cells.size() ? std::string_view(cells[column]) : std::string_view();
 }
 
-bool IsCapital(QChar c) {
-    return c >= u'A' && c <= u'Z';
+bool IsCapital(char c) {
+    return c >= 'A' && c <= 'Z';
 }
 
-bool IsDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-std::u16string_view Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.constData()),
-            static_cast<std::size_t>(text.size())};
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 // The largest day number Excel has: 31 December 9999.
 constexpr double LastDayNumber = 2958465;
 
+// The first run of exactly four digits, from 1800 to 2999, as a year.
+std::optional<int> YearIn(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && IsDigit(text[end])) {
+            ++end;
+        }
+        if (end - i == 4) {
+            const int year = std::stoi(std::string(text.substr(i, 4)));
+            if (year >= 1800 && year <= 2999) {
+                return year;
+            }
+        }
+        i = end;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-bool ProcedureList::IsCode(QStringView code) {
+bool ProcedureList::IsTitle(std::string_view cell, std::string_view title) {
+    return Folded(cell) == Folded(title);
+}
+
+bool ProcedureList::IsCode(std::string_view code) {
     if (code.size() != 7 && code.size() != 10) {
         return false;
     }
-    for (qsizetype i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
         if (i < 4 ? !IsCapital(code[i]) : !IsDigit(code[i])) {
             return false;
         }
     }
-    return code.size() == 7 || (code[7] == u'-' && IsDigit(code[8]) && IsDigit(code[9]));
+    return code.size() == 7 || (code[7] == '-' && IsDigit(code[8]) && IsDigit(code[9]));
 }
 
-std::optional<sys_days> ProcedureList::EndDay(const QString& cell, bool uses1904) {
-    const QString text = Trimmed(cell);
-    if (text.isEmpty()) {
+std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses1904) {
+    const std::string_view text = Trimmed(cell);
+    if (text.empty()) {
         return std::nullopt;
     }
-    bool isNumber = false;
-    const double number = text.toDouble(&isNumber);
-    if (isNumber && std::isfinite(number) && number >= 0 && number <= LastDayNumber) {
+    double number = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
+        std::isfinite(number) && number >= 0 && number <= LastDayNumber) {
         const auto day = days(static_cast<long>(std::floor(number)));
         if (uses1904) {
             return sys_days(1904y / January / 1) + day;
         }
-        // Excel counts a 29 February 1900 that never was: day 60. Days after it are one
-        // further from its first day than they seem.
+        // Excel counts a 29 February 1900 that never was, day 60: the days after it lie one
+        // further from the first day than their number says.
         return day.count() >= 61 ? sys_days(1899y / December / 30) + day
                                  : sys_days(1899y / December / 31) + day;
     }
-    static const QRegularExpression yearPattern(QStringLiteral("\\b(1[89]|2[0-9])[0-9]{2}\\b"));
-    const QRegularExpressionMatch found = yearPattern.match(text);
-    if (found.hasMatch()) {
-        return sys_days(std::chrono::year(found.captured(0).toInt()) / December / 31);
+    if (const std::optional<int> named = YearIn(text)) {
+        return sys_days(year(*named) / December / 31);
     }
-    return sys_days::min(); // "x": ended, with no day given
+    return sys_days::min(); // such as "x": ended, on no day given
 }
 
 ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, LineText& text,
                                           const KeepAct& keep) {
-    std::vector<QString> cells;
+    std::vector<std::string> cells;
     for (const Workbook::Sheet& sheet : workbook.Sheets()) {
-        Workbook::Rows rows = workbook.ReadRows(sheet);
+        Workbook::Rows rows(workbook, sheet);
         if (!rows.Next(cells, Workbook::ColumnLimit)) {
             continue;
         }
@@ -141,10 +188,10 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
         Counts counts;
         std::unordered_set<std::string> seen;
         while (rows.Next(cells, columns->Count())) {
-            if (Trimmed(Cell(cells, columns->Kind)) != u"L") {
+            if (Trimmed(Cell(cells, columns->Kind)) != "L") {
                 continue;
             }
-            const QString code = Trimmed(Cell(cells, columns->Code));
+            const std::string_view code = Trimmed(Cell(cells, columns->Code));
             if (!IsCode(code)) {
                 continue; // a modifier, or no act
             }
@@ -155,17 +202,16 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
                     continue;
                 }
             }
-            std::string ascii = code.toStdString();
-            if (!seen.insert(ascii).second) {
+            if (!seen.emplace(code).second) {
                 ++counts.Repeated;
                 continue;
             }
-            keep(ascii, text.FromUtf16(Utf16(Cell(cells, columns->Text))));
+            keep(code, text.FromUtf8(Cell(cells, columns->Text)));
             ++counts.Kept;
         }
         return counts;
     }
     throw ImportFailure(workbook.Name() + " : aucune feuille n'a en première ligne les colonnes « " +
-                        CodeTitle.toStdString() + " », « " + TextTitle.toStdString() + " » et « " +
-                        KindTitle.toStdString() + " »");
+                        std::string(CodeTitle) + " », « " + std::string(TextTitle) + " » et « " +
+                        std::string(KindTitle) + " »");
 }

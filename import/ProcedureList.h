@@ -17,7 +17,7 @@
 
 class ProcedureList {
 public:
-    static bool IsCode(QStringView code);
+    static bool IsCode(std::string_view code);
 
     struct Counts {
         std::size_t Kept = 0;
@@ -33,5 +33,9 @@ public:
     // The day of an end of validity: an Excel day number in the workbook's date system, or a
     // text that names a year (its last day). Any other text marks an act as ended long ago;
     // an empty cell, an act without an end.
-    static std::optional<std::chrono::sys_days> EndDay(const QString& cell, bool uses1904);
+    static std::optional<std::chrono::sys_days> EndDay(std::string_view cell, bool uses1904);
+
+    // Whether a cell holds a column's title, compared without regard to case, runs of spaces
+    // or spaces around them.
+    static bool IsTitle(std::string_view cell, std::string_view title);
 };

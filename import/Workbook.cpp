@@ -2,44 +2,8 @@
 
 #include "ImportFailure.h"
 
-#include <QIODevice>
-
-#include <exception>
+#include <charconv>
 #include <map>
-
-// One entry of the archive as the XML reader's device. Errors cannot cross Qt's reader as
-// exceptions: the device keeps the first one, reports the end, and the rows rethrow it.
-class ZipEntryDevice final : public QIODevice {
-public:
-    ZipEntryDevice(ZipArchive& zip, const std::string& entry) : Zip_(zip) {
-        Zip_.Open(entry);
-        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    std::exception_ptr Failure() const { return Failure_; }
-
-protected:
-    qint64 readData(char* into, qint64 size) override {
-        if (Failure_ || Ended_) {
-            return -1;
-        }
-        try {
-            const std::size_t count = Zip_.Read(into, static_cast<std::size_t>(size));
-            Ended_ = count == 0;
-            return Ended_ ? -1 : static_cast<qint64>(count);
-        } catch (...) {
-            Failure_ = std::current_exception();
-            return -1;
-        }
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    ZipArchive& Zip_;
-    std::exception_ptr Failure_;
-    bool Ended_ = false;
-};
 
 namespace {
 
@@ -47,65 +11,174 @@ const std::string WorkbookPart = "xl/workbook.xml";
 const std::string WorkbookRelations = "xl/_rels/workbook.xml.rels";
 const std::string DefaultSharedStrings = "xl/sharedStrings.xml";
 
-bool Is(QStringView name, const char16_t* wanted) {
-    return name == QStringView(wanted);
+std::string_view Value(const char* attribute) {
+    return attribute != nullptr ? std::string_view(attribute) : std::string_view();
 }
 
 // A relationship's target as a path in the archive: relative to the workbook's folder, or
 // absolute from the package's root.
-std::string PartPath(const QString& target) {
-    QString path = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
-    QStringList kept;
-    for (const QString& step : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (step == u"..") {
-            if (!kept.isEmpty()) {
-                kept.removeLast();
+std::string PartPath(std::string_view target) {
+    std::string path = target.starts_with('/') ? std::string(target.substr(1))
+                                               : "xl/" + std::string(target);
+    std::vector<std::string> kept;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string step = path.substr(begin, end - begin);
+        if (step == "..") {
+            if (!kept.empty()) {
+                kept.pop_back();
             }
-        } else if (step != u".") {
-            kept.append(step);
+        } else if (!step.empty() && step != ".") {
+            kept.push_back(step);
         }
+        begin = end + 1;
     }
-    return kept.join(u'/').toStdString();
-}
-
-// The text of a string item (<si> or <is>): its <t> elements and those of its runs, without
-// the phonetic guides (<rPh>), which are not part of the text.
-QString ReadStringItem(QXmlStreamReader& reader) {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (Is(reader.name(), u"t")) {
-                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (Is(reader.name(), u"rPh")) {
-                reader.skipCurrentElement();
-            } else {
-                ++depth;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
+    std::string joined;
+    for (const std::string& step : kept) {
+        joined += (joined.empty() ? "" : "/") + step;
     }
-    return text;
+    return joined;
 }
 
 // The column of a reference such as "AB12", 0 for A, or -1 when it has none.
-long ColumnOf(QStringView reference) {
+long ColumnOf(std::string_view reference) {
     long column = 0;
-    qsizetype letters = 0;
-    while (letters < reference.size() && reference[letters] >= u'A' && reference[letters] <= u'Z') {
-        column = column * 26 + (reference[letters].unicode() - u'A' + 1);
+    std::size_t letters = 0;
+    while (letters < reference.size() && reference[letters] >= 'A' && reference[letters] <= 'Z') {
+        column = column * 26 + (reference[letters] - 'A' + 1);
         if (++letters > 3) {
             return -1;
         }
     }
     return letters == 0 ? -1 : column - 1;
 }
+
+// The text of string items (<si> in the shared strings, <is> in a cell): their <t> elements
+// and those of their runs, without the phonetic guides (<rPh>), which are not part of the text.
+class StringItems {
+public:
+    // Whether the element was part of a string item's text.
+    bool Start(std::string_view name) {
+        if (name == "rPh") {
+            ++Phonetic_;
+        } else if (name == "t" && Phonetic_ == 0) {
+            Collecting_ = true;
+        }
+        return Collecting_;
+    }
+    void End(std::string_view name) {
+        if (name == "rPh" && Phonetic_ > 0) {
+            --Phonetic_;
+        } else if (name == "t") {
+            Collecting_ = false;
+        }
+    }
+    void Text(std::string_view text) {
+        if (Collecting_) {
+            Item_ += text;
+        }
+    }
+    std::string Take() {
+        Collecting_ = false;
+        Phonetic_ = 0;
+        return std::move(Item_);
+    }
+
+private:
+    std::string Item_;
+    bool Collecting_ = false;
+    int Phonetic_ = 0;
+};
+
+class RelationsHandler final : public XmlHandler {
+public:
+    std::map<std::string, std::string> Targets; // relationship id to target
+    std::string SharedStrings = DefaultSharedStrings;
+
+    void Start(std::string_view name, const char* const* attributes) override {
+        if (name != "Relationship" || Value(XmlReader::Attribute(attributes, "TargetMode")) == "External") {
+            return;
+        }
+        const std::string_view target = Value(XmlReader::Attribute(attributes, "Target"));
+        Targets[std::string(Value(XmlReader::Attribute(attributes, "Id")))] = target;
+        if (Value(XmlReader::Attribute(attributes, "Type")).ends_with("/sharedStrings")) {
+            SharedStrings = PartPath(target);
+        }
+    }
+    void End(std::string_view) override {}
+};
+
+class SheetListHandler final : public XmlHandler {
+public:
+    explicit SheetListHandler(const std::map<std::string, std::string>& targets)
+        : Targets_(targets) {}
+
+    std::vector<Workbook::Sheet> Sheets;
+    bool Uses1904 = false;
+
+    void Start(std::string_view name, const char* const* attributes) override {
+        if (name == "workbookPr") {
+            const std::string_view date1904 = Value(XmlReader::Attribute(attributes, "date1904"));
+            Uses1904 = date1904 == "1" || date1904 == "true";
+        } else if (name == "sheet") {
+            // The relationship's id is r:id, whatever its prefix is called.
+            std::string_view id;
+            for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+                const std::string_view qualified = attribute[0];
+                if (qualified.find(':') != std::string_view::npos &&
+                    XmlReader::LocalName(qualified) == "id") {
+                    id = attribute[1];
+                }
+            }
+            const auto target = Targets_.find(std::string(id));
+            // Without relationships, the usual place of a sheet.
+            const std::string part =
+                target != Targets_.end()
+                    ? PartPath(target->second)
+                    : "xl/worksheets/sheet" + std::to_string(Sheets.size() + 1) + ".xml";
+            Sheets.push_back({std::string(Value(XmlReader::Attribute(attributes, "name"))), part});
+        }
+    }
+    void End(std::string_view) override {}
+
+private:
+    const std::map<std::string, std::string>& Targets_;
+};
+
+class SharedStringsHandler final : public XmlHandler {
+public:
+    explicit SharedStringsHandler(std::vector<std::string>& strings) : Strings_(strings) {}
+
+    void Start(std::string_view name, const char* const* attributes) override {
+        if (name == "sst") {
+            // The count is the archive's word: it only sizes the table, up to a bound.
+            std::size_t count = 0;
+            const std::string_view given = Value(XmlReader::Attribute(attributes, "uniqueCount"));
+            std::from_chars(given.data(), given.data() + given.size(), count);
+            Strings_.reserve(std::min<std::size_t>(count, 1u << 20));
+        } else if (name == "si") {
+            InItem_ = true;
+            Items_.Take();
+        } else if (InItem_) {
+            Items_.Start(name);
+        }
+    }
+    void End(std::string_view name) override {
+        if (name == "si") {
+            Strings_.push_back(Items_.Take());
+            InItem_ = false;
+        } else if (InItem_) {
+            Items_.End(name);
+        }
+    }
+    void Text(std::string_view text) override { Items_.Text(text); }
+
+private:
+    std::vector<std::string>& Strings_;
+    StringItems Items_;
+    bool InItem_ = false;
+};
 
 } // namespace
 
@@ -116,192 +189,128 @@ Workbook::Workbook(std::FILE* file, std::string name) : Zip_(file, std::move(nam
     ReadSheetList();
 }
 
-Workbook::~Workbook() = default;
-
-void Workbook::FailXml(const QXmlStreamReader& reader, const std::string& part,
-                       const ZipEntryDevice& device) {
-    if (device.Failure()) {
-        std::rethrow_exception(device.Failure());
-    }
-    throw ImportFailure(Zip_.Name() + " : classeur endommagé : " + part +
-                        " n'est pas du XML valide (ligne " +
-                        std::to_string(reader.lineNumber()) + ")");
-}
-
 void Workbook::ReadSheetList() {
-    std::map<QString, QString> targets; // relationship id to target
-    std::string sharedStrings = DefaultSharedStrings;
+    RelationsHandler relations;
     if (Zip_.Has(WorkbookRelations)) {
-        ZipEntryDevice device(Zip_, WorkbookRelations);
-        QXmlStreamReader reader(&device);
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement &&
-                Is(reader.name(), u"Relationship")) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                if (attributes.value(QLatin1String("TargetMode")) == u"External") {
-                    continue;
-                }
-                const QString target = attributes.value(QLatin1String("Target")).toString();
-                targets[attributes.value(QLatin1String("Id")).toString()] = target;
-                if (attributes.value(QLatin1String("Type")).endsWith(u"/sharedStrings")) {
-                    sharedStrings = PartPath(target);
-                }
-            }
-        }
-        if (reader.hasError()) {
-            FailXml(reader, WorkbookRelations, device);
-        }
+        XmlReader(Zip_, WorkbookRelations, relations).ReadAll();
     }
-
-    ZipEntryDevice device(Zip_, WorkbookPart);
-    QXmlStreamReader reader(&device);
-    int sheetNumber = 0;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (Is(reader.name(), u"workbookPr")) {
-            const QStringView date1904 = attributes.value(QLatin1String("date1904"));
-            Uses1904_ = date1904 == u"1" || date1904 == u"true";
-        } else if (Is(reader.name(), u"sheet")) {
-            ++sheetNumber;
-            // The relationship's id is r:id, whatever the prefix is called.
-            QString id;
-            for (const QXmlStreamAttribute& attribute : attributes) {
-                if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty()) {
-                    id = attribute.value().toString();
-                }
-            }
-            const auto target = targets.find(id);
-            // Without relationships, the usual place of a sheet.
-            const std::string part =
-                target != targets.end()
-                    ? PartPath(target->second)
-                    : "xl/worksheets/sheet" + std::to_string(sheetNumber) + ".xml";
-            Sheets_.push_back({attributes.value(QLatin1String("name")).toString(), part});
-        }
-    }
-    if (reader.hasError()) {
-        FailXml(reader, WorkbookPart, device);
-    }
-    if (Zip_.Has(sharedStrings)) {
-        ReadSharedStrings(sharedStrings);
-    }
-}
-
-void Workbook::ReadSharedStrings(const std::string& part) {
-    ZipEntryDevice device(Zip_, part);
-    QXmlStreamReader reader(&device);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (Is(reader.name(), u"sst")) {
-            // The count is the archive's word: it only sizes the table up to a bound.
-            const qulonglong count = reader.attributes().value(QLatin1String("uniqueCount")).toULongLong();
-            SharedStrings_.reserve(static_cast<std::size_t>(std::min<qulonglong>(count, 1u << 20)));
-        } else if (Is(reader.name(), u"si")) {
-            SharedStrings_.push_back(ReadStringItem(reader));
-        }
-    }
-    if (reader.hasError()) {
-        FailXml(reader, part, device);
+    SheetListHandler sheets(relations.Targets);
+    XmlReader(Zip_, WorkbookPart, sheets).ReadAll();
+    Sheets_ = std::move(sheets.Sheets);
+    Uses1904_ = sheets.Uses1904;
+    if (Zip_.Has(relations.SharedStrings)) {
+        SharedStringsHandler handler(SharedStrings_);
+        XmlReader(Zip_, relations.SharedStrings, handler).ReadAll();
     }
 }
 
 Workbook::Rows::Rows(Workbook& workbook, const Sheet& sheet)
-    : Workbook_(workbook), Part_(sheet.Part),
-      Device_(std::make_unique<ZipEntryDevice>(workbook.Zip_, sheet.Part)),
-      Reader_(Device_.get()) {}
+    : Workbook_(workbook), Part_(sheet.Part), Reader_(workbook.Zip_, sheet.Part, *this) {}
 
-Workbook::Rows::~Rows() = default;
-
-bool Workbook::Rows::Next(std::vector<QString>& cells, std::size_t columns) {
-    cells.clear();
-    while (!Reader_.atEnd()) {
-        const QXmlStreamReader::TokenType token = Reader_.readNext();
-        if (token == QXmlStreamReader::EndElement && Is(Reader_.name(), u"sheetData")) {
-            InData_ = false;
-            break; // what follows the rows is not read
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (Is(Reader_.name(), u"sheetData")) {
-            InData_ = true;
-            continue;
-        }
-        if (!InData_ || !Is(Reader_.name(), u"row")) {
-            continue;
-        }
-        bool numbered = false;
-        const qulonglong number = Reader_.attributes().value(QLatin1String("r")).toULongLong(&numbered);
-        RowNumber_ = numbered ? static_cast<std::size_t>(number) : RowNumber_ + 1;
-        std::size_t next = 0; // the column of a cell without a reference
-        while (Reader_.readNextStartElement()) {
-            if (Is(Reader_.name(), u"c")) {
-                ReadCell(cells, columns, next);
-            } else {
-                Reader_.skipCurrentElement();
-            }
-        }
-        if (Reader_.hasError()) {
-            Workbook_.FailXml(Reader_, Part_, *Device_);
-        }
-        return true;
+bool Workbook::Rows::Next(std::vector<std::string>& cells, std::size_t columns) {
+    Columns_ = std::min(columns, ColumnLimit);
+    while (Ready_.empty() && !Done_ && Reader_.Step()) {
     }
-    if (Reader_.hasError()) {
-        Workbook_.FailXml(Reader_, Part_, *Device_);
+    if (Ready_.empty()) {
+        return false;
     }
-    return false;
+    cells = std::move(Ready_.front());
+    Ready_.pop_front();
+    return true;
 }
 
-void Workbook::Rows::ReadCell(std::vector<QString>& cells, std::size_t columns, std::size_t& next) {
-    const QXmlStreamAttributes attributes = Reader_.attributes();
-    const QStringView reference = attributes.value(QLatin1String("r"));
-    const long referenced = reference.isEmpty() ? -1 : ColumnOf(reference);
-    const std::size_t column = referenced >= 0 ? static_cast<std::size_t>(referenced) : next;
-    if (column >= ColumnLimit) {
-        throw ImportFailure(Workbook_.Name() + " : classeur endommagé : " + Part_ +
-                            ", ligne " + std::to_string(RowNumber_) +
-                            " : une cellule au-delà de la dernière colonne (XFD)");
+void Workbook::Rows::Fail(const std::string& what) const {
+    throw ImportFailure(Workbook_.Name() + " : classeur endommagé : " + Part_ + ", ligne " +
+                        std::to_string(RowNumber_) + " : " + what);
+}
+
+void Workbook::Rows::Start(std::string_view name, const char* const* attributes) {
+    if (Done_) {
+        return; // what follows the rows is not read
     }
-    next = column + 1;
-    if (column >= columns) {
-        Reader_.skipCurrentElement();
+    if (!InData_) {
+        InData_ = name == "sheetData";
         return;
     }
-    const QString type = attributes.value(QLatin1String("t")).toString();
-    QString value;
-    QString inlineText;
-    while (Reader_.readNextStartElement()) {
-        if (Is(Reader_.name(), u"v")) {
-            value = Reader_.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (Is(Reader_.name(), u"is")) {
-            inlineText = ReadStringItem(Reader_);
+    if (name == "row") {
+        std::size_t number = 0;
+        const std::string_view given = Value(XmlReader::Attribute(attributes, "r"));
+        const auto parsed = std::from_chars(given.data(), given.data() + given.size(), number);
+        RowNumber_ = parsed.ec == std::errc() && !given.empty() ? number : RowNumber_ + 1;
+        Row_.clear();
+        NextColumn_ = 0;
+    } else if (name == "c") {
+        const std::string_view reference = Value(XmlReader::Attribute(attributes, "r"));
+        const long referenced = reference.empty() ? -1 : ColumnOf(reference);
+        Column_ = referenced >= 0 ? static_cast<std::size_t>(referenced) : NextColumn_;
+        if (Column_ >= ColumnLimit) {
+            Fail("une cellule au-delà de la dernière colonne (XFD)");
+        }
+        NextColumn_ = Column_ + 1;
+        Kept_ = Column_ < Columns_;
+        Type_ = Value(XmlReader::Attribute(attributes, "t"));
+        Value_.clear();
+        Inline_.clear();
+    } else if (!Kept_) {
+        return;
+    } else if (name == "v") {
+        Collecting_ = &Value_;
+    } else if (name == "is") {
+        InInline_ = true;
+        InPhonetic_ = false;
+    } else if (InInline_) {
+        if (name == "rPh") {
+            InPhonetic_ = true;
+        } else if (name == "t" && !InPhonetic_) {
+            Collecting_ = &Inline_;
+        }
+    }
+}
+
+void Workbook::Rows::End(std::string_view name) {
+    if (Done_ || !InData_) {
+        return;
+    }
+    if (name == "sheetData") {
+        Done_ = true;
+    } else if (name == "row") {
+        Ready_.push_back(std::move(Row_));
+        Row_.clear();
+    } else if (name == "c") {
+        if (!Kept_) {
+            return;
+        }
+        Kept_ = false;
+        std::string text;
+        if (Type_ == "s") {
+            std::size_t index = 0;
+            const auto parsed = std::from_chars(Value_.data(), Value_.data() + Value_.size(), index);
+            const std::vector<std::string>& strings = Workbook_.SharedStrings_;
+            if (parsed.ec != std::errc() || parsed.ptr != Value_.data() + Value_.size() ||
+                index >= strings.size()) {
+                Fail("une cellule renvoie à un texte qui n'existe pas");
+            }
+            text = strings[index];
+        } else if (Type_ == "inlineStr") {
+            text = std::move(Inline_);
         } else {
-            Reader_.skipCurrentElement();
+            text = std::move(Value_);
         }
-    }
-    QString text;
-    if (type == u"s") {
-        bool valid = false;
-        const qulonglong index = value.trimmed().toULongLong(&valid);
-        const std::vector<QString>& strings = Workbook_.SharedStrings_;
-        if (!valid || index >= strings.size()) {
-            throw ImportFailure(Workbook_.Name() + " : classeur endommagé : " + Part_ +
-                                ", ligne " + std::to_string(RowNumber_) +
-                                " : une cellule renvoie à un texte qui n'existe pas");
+        if (Row_.size() <= Column_) {
+            Row_.resize(Column_ + 1);
         }
-        text = strings[static_cast<std::size_t>(index)];
-    } else if (type == u"inlineStr") {
-        text = inlineText;
-    } else {
-        text = value;
+        Row_[Column_] = std::move(text);
+    } else if (name == "v" || name == "t") {
+        Collecting_ = nullptr;
+    } else if (name == "is") {
+        InInline_ = false;
+    } else if (name == "rPh") {
+        InPhonetic_ = false;
     }
-    if (cells.size() <= column) {
-        cells.resize(column + 1);
+}
+
+void Workbook::Rows::Text(std::string_view text) {
+    if (Collecting_ != nullptr) {
+        *Collecting_ += text;
     }
-    cells[column] = std::move(text);
 }

@@ -1,31 +1,29 @@
 #pragma once
 
 // An Excel workbook (.xlsx) read as a stream: its sheets in the workbook's own order, its date
-// system, and the rows of a sheet one at a time. The shared strings are the only table held;
-// a sheet's XML goes through a streaming reader and is never held whole. Cells are placed by
-// their reference where the writer gave one, and by their place in the row otherwise, as both
-// occur. It knows nothing of what the cells mean.
+// system, and the rows of a sheet one at a time. The shared strings are the only table held; a
+// sheet's XML is parsed a piece at a time and never held whole. Cells are placed by their
+// reference where the writer gave one and by their place in the row otherwise, as both occur;
+// shared strings (rich text runs joined, phonetic guides left out) and inline strings give a
+// cell's text, any other cell its value as written. Text is UTF-8. It knows nothing of what the
+// cells mean.
 
+#include "XmlReader.h"
 #include "ZipArchive.h"
 
-#include <QString>
-#include <QXmlStreamReader>
-
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-class ZipEntryDevice;
-
 class Workbook {
 public:
-    // Reads the workbook's parts list and shared strings; throws ImportFailure.
+    // Reads the workbook's sheet list and shared strings; throws ImportFailure.
     Workbook(std::FILE* file, std::string name);
-    ~Workbook();
 
     struct Sheet {
-        QString Name;
+        std::string Name;
         std::string Part; // its path in the archive
     };
     const std::vector<Sheet>& Sheets() const { return Sheets_; }
@@ -33,43 +31,50 @@ public:
     bool Uses1904() const { return Uses1904_; }
     const std::string& Name() const { return Zip_.Name(); }
 
+    // The largest column a sheet may have (XFD), which bounds a row's memory.
+    static constexpr std::size_t ColumnLimit = 16384;
+
     // The rows of one sheet, in the sheet's order; one reader at a time for a workbook.
-    class Rows {
+    class Rows final : private XmlHandler {
     public:
-        ~Rows();
-        // The next row's text by column (0 for A), empty where a cell is empty or missing;
-        // only the first `columns` columns are kept. False after the last row.
-        bool Next(std::vector<QString>& cells, std::size_t columns);
-        // The number of the row last read, as the sheet gives it, or counted.
-        std::size_t RowNumber() const { return RowNumber_; }
+        Rows(Workbook& workbook, const Sheet& sheet);
+        // The next row's text by column (0 for A), empty where a cell is empty or missing; only
+        // the first `columns` columns are kept. False after the last row.
+        bool Next(std::vector<std::string>& cells, std::size_t columns);
 
     private:
-        friend class Workbook;
-        Rows(Workbook& workbook, const Sheet& sheet);
-        void ReadCell(std::vector<QString>& cells, std::size_t columns, std::size_t& next);
+        void Start(std::string_view name, const char* const* attributes) override;
+        void End(std::string_view name) override;
+        void Text(std::string_view text) override;
+        [[noreturn]] void Fail(const std::string& what) const;
 
         Workbook& Workbook_;
         std::string Part_;
-        std::unique_ptr<ZipEntryDevice> Device_;
-        QXmlStreamReader Reader_;
+        XmlReader Reader_;
+        std::deque<std::vector<std::string>> Ready_; // rows parsed, not handed out yet
+        std::vector<std::string> Row_;
         std::size_t RowNumber_ = 0;
+        std::size_t Columns_ = ColumnLimit;
         bool InData_ = false;
+        bool Done_ = false;
+        // The cell being read.
+        std::size_t NextColumn_ = 0;
+        std::size_t Column_ = 0;
+        bool Kept_ = false;
+        std::string Type_;
+        std::string Value_;
+        std::string Inline_;
+        std::string* Collecting_ = nullptr;
+        bool InInline_ = false;
+        bool InPhonetic_ = false;
     };
-    Rows ReadRows(const Sheet& sheet) { return Rows(*this, sheet); }
-
-    // Largest column a sheet may have (XFD), which bounds a row's memory.
-    static constexpr std::size_t ColumnLimit = 16384;
 
 private:
-    friend class Rows;
     void ReadSheetList();
     void ReadSharedStrings(const std::string& part);
-    // Throws for a reader that stopped on an error: the entry's own, or the XML's.
-    [[noreturn]] void FailXml(const QXmlStreamReader& reader, const std::string& part,
-                              const ZipEntryDevice& device);
 
     ZipArchive Zip_;
     std::vector<Sheet> Sheets_;
     bool Uses1904_ = false;
-    std::vector<QString> SharedStrings_;
+    std::vector<std::string> SharedStrings_;
 };

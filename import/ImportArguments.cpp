@@ -80,8 +80,8 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
             arguments.Problem = std::string("l'option ") + (isLong ? "--output" : "-o") +
                                 " demande un nom de fichier";
         } else if (option == ':' && optopt == 't') {
-            arguments.Problem =
-                std::string("l'option ") + (isLong ? "--table-version" : "-t") + " demande un texte";
+            arguments.Problem = std::string("l'option ") + (isLong ? "--table-version" : "-t") +
+                                " demande un texte";
         } else if (isLong || optopt == 0) {
             arguments.Problem = "option incorrecte : " + Shown(given);
         } else {

@@ -16,7 +16,7 @@ public:
     static ImportArguments Parse(int argc, char* const argv[]);
 
     Request Wanted = Request::Import;
-    std::string Output = "CIM10.TXT";         // as given, UTF-8
+    std::string Output = "CIM10.TXT";        // as given, UTF-8
     std::optional<std::string> TableVersion; // UTF-8, as given
     std::vector<std::string> Files;          // UTF-8, as given
     std::string Problem;                     // for BadUsage: what was wrong, UTF-8

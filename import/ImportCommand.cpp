@@ -44,7 +44,12 @@ Inputs Recognise(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         File file(ImportSystem::OpenInput(name));
         if (!file) {
-            throw ImportFailure(name + " : " + ImportSystem::ErrorText(errno));
+            const int error = errno;
+            throw ImportFailure(name + " : " +
+                                (error == EISDIR ? std::string("c'est un dossier")
+                                 : error == EINVAL
+                                     ? std::string("ce n'est pas un fichier ordinaire")
+                                     : ImportSystem::ErrorText(error)));
         }
         std::string start(SniffSize, '\0');
         const std::size_t count = std::fread(start.data(), 1, start.size(), file.get());
@@ -97,24 +102,35 @@ std::string Counted(std::size_t count, std::string_view singular, std::string_vi
 
 } // namespace
 
-int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today) {
-    const auto say = [](const std::string& line) {
-        ImportSystem::WriteText(ImportSystem::Stream::Error,
-                                std::string(ProgramName) + ": " + line + "\n");
+ImportStreams SystemStreams() {
+    return {
+        [](std::string_view text) {
+            return ImportSystem::WriteText(ImportSystem::Stream::Output, text);
+        },
+        [](std::string_view text) {
+            return ImportSystem::WriteText(ImportSystem::Stream::Error, text);
+        },
+    };
+}
+
+int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
+                     const ImportStreams& streams) {
+    const auto say = [&](const std::string& line) {
+        streams.Error(std::string(ProgramName) + ": " + line + "\n");
     };
     try {
         const ImportArguments arguments = ImportArguments::Parse(argc, argv);
         switch (arguments.Wanted) {
         case ImportArguments::Request::BadUsage:
             say(arguments.Problem);
-            ImportSystem::WriteText(ImportSystem::Stream::Error, HelpHint(ProgramName));
+            streams.Error(HelpHint(ProgramName));
             return ImportTrouble;
         case ImportArguments::Request::ShowHelp:
         case ImportArguments::Request::ShowVersion: {
             const bool help = arguments.Wanted == ImportArguments::Request::ShowHelp;
-            const bool written = ImportSystem::WriteText(
-                ImportSystem::Stream::Output, help ? ImportUsageText() : VersionText(ProgramName));
-            return written ? Imported : ImportTrouble;
+            return streams.Output(help ? ImportUsageText() : VersionText(ProgramName))
+                       ? Imported
+                       : ImportTrouble;
         }
         case ImportArguments::Request::Import:
             break;
@@ -139,22 +155,19 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today) 
         ProcedureList::Counts acts;
         if (inputs.Workbook) {
             Workbook workbook(inputs.Workbook.get(), inputs.WorkbookName);
-            acts = ProcedureList::Read(workbook, today, text,
-                                       [&](std::string_view code, std::string_view label) {
-                                           writer.WriteEntry(ReferenceWriter::Category::Procedure,
-                                                             code, label);
-                                       });
+            acts = ProcedureList::Read(
+                workbook, today, text, [&](std::string_view code, std::string_view label) {
+                    writer.WriteEntry(ReferenceWriter::Category::Procedure, code, label);
+                });
         }
         writer.Finish();
 
-        say(arguments.Output + " écrit : " +
-            Counted(diagnoses.Kept, "diagnostic", "diagnostics") + " et " +
-            Counted(acts.Kept, "acte", "actes") + " ; laissés de côté : " +
+        say(arguments.Output + " écrit : " + Counted(diagnoses.Kept, "diagnostic", "diagnostics") +
+            " et " + Counted(acts.Kept, "acte", "actes") + " ; laissés de côté : " +
             Counted(diagnoses.Deleted, "code supprimé", "codes supprimés") + ", " +
             Counted(acts.Ended, "acte qui n'est plus valide", "actes qui ne sont plus valides") +
             ", " + Counted(acts.Repeated, "code en double", "codes en double") + " ; " +
-            Counted(text.Replaced(), "caractère remplacé", "caractères remplacés") +
-            " par « ? ».");
+            Counted(text.Replaced(), "caractère remplacé", "caractères remplacés") + " par « ? ».");
         return Imported;
     } catch (const ImportFailure& failure) {
         say(failure.what());

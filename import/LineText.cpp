@@ -7,8 +7,8 @@ namespace {
 constexpr char Space = ' ';
 
 bool IsControl(char32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) ||
-           codePoint == 0x2028 || codePoint == 0x2029; // the line and paragraph separators
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x2028 ||
+           codePoint == 0x2029; // the line and paragraph separators
 }
 
 } // namespace

@@ -98,8 +98,8 @@ ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
     std::string pattern = FolderOf(Target_) + "/." + NameOf(Target_) + ".XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        throw ImportFailure(Target_ + " : impossible d'écrire dans son dossier : " +
-                            ErrorText(errno));
+        throw ImportFailure(Target_ +
+                            " : impossible d'écrire dans son dossier : " + ErrorText(errno));
     }
     Temporary_ = pattern;
     // A file replaced keeps its permissions; a new one gets the usual ones, not mkstemp's 0600.

@@ -154,6 +154,10 @@ std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses19
     if (text.empty()) {
         return std::nullopt;
     }
+    const std::optional<int> named = YearIn(text);
+    if (named && text.size() == 4) {
+        return sys_days(year(*named) / December / 31); // a day number in 1905 would be no end
+    }
     double number = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
     if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
@@ -167,7 +171,7 @@ std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses19
         return day.count() >= 61 ? sys_days(1899y / December / 30) + day
                                  : sys_days(1899y / December / 31) + day;
     }
-    if (const std::optional<int> named = YearIn(text)) {
+    if (named) {
         return sys_days(year(*named) / December / 31);
     }
     return sys_days::min(); // such as "x": ended, on no day given
@@ -211,7 +215,8 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
         }
         return counts;
     }
-    throw ImportFailure(workbook.Name() + " : aucune feuille n'a en première ligne les colonnes « " +
+    throw ImportFailure(workbook.Name() +
+                        " : aucune feuille n'a en première ligne les colonnes « " +
                         std::string(CodeTitle) + " », « " + std::string(TextTitle) + " » et « " +
                         std::string(KindTitle) + " »");
 }

@@ -31,8 +31,8 @@ public:
                        const KeepAct& keep);
 
     // The day of an end of validity: an Excel day number in the workbook's date system, or a
-    // text that names a year (its last day). Any other text marks an act as ended long ago;
-    // an empty cell, an act without an end.
+    // year (1800 to 2999, alone or in a text such as "PMSI 2019"), which stands for its last
+    // day. Any other text marks an act as ended long ago; an empty cell, an act without an end.
     static std::optional<std::chrono::sys_days> EndDay(std::string_view cell, bool uses1904);
 
     // Whether a cell holds a column's title, compared without regard to case, runs of spaces

@@ -68,7 +68,8 @@ std::string Shown(std::string_view field, Encoding encoding) {
 // Reads the file in buffers and hands out its lines without their line end.
 class Lines {
 public:
-    Lines(std::FILE* file, const std::string& name) : File_(file), Name_(name), Buffer_(BufferSize) {
+    Lines(std::FILE* file, const std::string& name)
+        : File_(file), Name_(name), Buffer_(BufferSize) {
         // The encoding is decided on the first buffer whole, however the reads are cut.
         while (End_ < Buffer_.size() && Fill()) {
         }
@@ -114,7 +115,8 @@ private:
         if (Ended_) {
             return false;
         }
-        const std::size_t count = std::fread(Buffer_.data() + End_, 1, Buffer_.size() - End_, File_);
+        const std::size_t count =
+            std::fread(Buffer_.data() + End_, 1, Buffer_.size() - End_, File_);
         if (count == 0) {
             if (std::ferror(File_)) {
                 throw ImportFailure(Name_ + " : lecture impossible : " +

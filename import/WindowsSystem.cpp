@@ -42,7 +42,7 @@ std::wstring FolderOf(const std::wstring& path) {
         return L".";
     }
     return slash == 0 || path[slash - 1] == L':' ? path.substr(0, slash + 1)
-                                                  : path.substr(0, slash);
+                                                 : path.substr(0, slash);
 }
 
 std::wstring NameOf(const std::wstring& path) {
@@ -54,12 +54,18 @@ std::wstring NameOf(const std::wstring& path) {
 
 std::FILE* OpenInput(const std::string& name) {
     // Every sharing mode, so that another program may keep the file open while it is read.
-    const HANDLE handle = ::CreateFileW(
-        WindowsText::WideFromUtf8(name).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(WindowsText::WideFromUtf8(name).c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = ErrnoFor(::GetLastError());
+        const DWORD error = ::GetLastError();
+        // A folder does not open without backup semantics: it is refused as a folder.
+        const DWORD attributes = ::GetFileAttributesW(WindowsText::WideFromUtf8(name).c_str());
+        errno =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                ? EISDIR
+                : ErrnoFor(error);
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION information{};
@@ -107,8 +113,8 @@ bool WriteText(Stream stream, std::string_view utf8) {
     // Redirected, the same UTF-8 bytes as on Linux.
     while (!utf8.empty()) {
         DWORD written = 0;
-        if (::WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written,
-                        nullptr) == 0 ||
+        if (::WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) ==
+                0 ||
             written == 0) {
             return false;
         }

@@ -18,8 +18,8 @@ std::string_view Value(const char* attribute) {
 // A relationship's target as a path in the archive: relative to the workbook's folder, or
 // absolute from the package's root.
 std::string PartPath(std::string_view target) {
-    std::string path = target.starts_with('/') ? std::string(target.substr(1))
-                                               : "xl/" + std::string(target);
+    std::string path =
+        target.starts_with('/') ? std::string(target.substr(1)) : "xl/" + std::string(target);
     std::vector<std::string> kept;
     std::size_t begin = 0;
     while (begin <= path.size()) {
@@ -54,6 +54,49 @@ long ColumnOf(std::string_view reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
+int HexValue(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
+
+// Spreadsheet text writes a character that XML cannot hold, such as a control character, as
+// _xHHHH_ (and a "_x" of its own as _x005F_x): the character it stands for, in UTF-8.
+std::string Unescaped(std::string text) {
+    std::size_t at = text.find("_x");
+    if (at == std::string::npos) {
+        return text;
+    }
+    std::string plain = text.substr(0, at);
+    while (at < text.size()) {
+        int value = 0;
+        bool escape =
+            at + 7 <= text.size() && text.compare(at, 2, "_x") == 0 && text[at + 6] == '_';
+        for (std::size_t i = at + 2; escape && i < at + 6; ++i) {
+            const int digit = HexValue(text[i]);
+            escape = digit >= 0;
+            value = value * 16 + digit;
+        }
+        if (!escape) {
+            plain += text[at++];
+            continue;
+        }
+        if (value < 0x80) {
+            plain += static_cast<char>(value);
+        } else if (value < 0x800) {
+            plain += static_cast<char>(0xC0 | (value >> 6));
+            plain += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            plain += static_cast<char>(0xE0 | (value >> 12));
+            plain += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            plain += static_cast<char>(0x80 | (value & 0x3F));
+        }
+        at += 7;
+    }
+    return plain;
+}
+
 // The text of string items (<si> in the shared strings, <is> in a cell): their <t> elements
 // and those of their runs, without the phonetic guides (<rPh>), which are not part of the text.
 class StringItems {
@@ -82,7 +125,7 @@ public:
     std::string Take() {
         Collecting_ = false;
         Phonetic_ = 0;
-        return std::move(Item_);
+        return Unescaped(std::move(Item_));
     }
 
 private:
@@ -97,7 +140,8 @@ public:
     std::string SharedStrings = DefaultSharedStrings;
 
     void Start(std::string_view name, const char* const* attributes) override {
-        if (name != "Relationship" || Value(XmlReader::Attribute(attributes, "TargetMode")) == "External") {
+        if (name != "Relationship" ||
+            Value(XmlReader::Attribute(attributes, "TargetMode")) == "External") {
             return;
         }
         const std::string_view target = Value(XmlReader::Attribute(attributes, "Target"));
@@ -124,7 +168,8 @@ public:
         } else if (name == "sheet") {
             // The relationship's id is r:id, whatever its prefix is called.
             std::string_view id;
-            for (const char* const* attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+            for (const char* const* attribute = attributes; attribute[0] != nullptr;
+                 attribute += 2) {
                 const std::string_view qualified = attribute[0];
                 if (qualified.find(':') != std::string_view::npos &&
                     XmlReader::LocalName(qualified) == "id") {
@@ -284,15 +329,17 @@ void Workbook::Rows::End(std::string_view name) {
         std::string text;
         if (Type_ == "s") {
             std::size_t index = 0;
-            const auto parsed = std::from_chars(Value_.data(), Value_.data() + Value_.size(), index);
+            const std::size_t begin = std::min(Value_.find_first_not_of(" \t\r\n"), Value_.size());
+            const std::size_t end = Value_.find_last_not_of(" \t\r\n") + 1;
+            const auto parsed = std::from_chars(Value_.data() + begin, Value_.data() + end, index);
             const std::vector<std::string>& strings = Workbook_.SharedStrings_;
-            if (parsed.ec != std::errc() || parsed.ptr != Value_.data() + Value_.size() ||
+            if (begin >= end || parsed.ec != std::errc() || parsed.ptr != Value_.data() + end ||
                 index >= strings.size()) {
                 Fail("une cellule renvoie à un texte qui n'existe pas");
             }
             text = strings[index];
         } else if (Type_ == "inlineStr") {
-            text = std::move(Inline_);
+            text = Unescaped(std::move(Inline_));
         } else {
             text = std::move(Value_);
         }

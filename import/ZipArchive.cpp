@@ -92,8 +92,7 @@ void ZipArchive::Open(const std::string& entry) {
         Fail("classeur incomplet : il n'a pas de partie " + entry);
     }
     unz_file_info64 information{};
-    if (unzGetCurrentFileInfo64(Zip_, &information, nullptr, 0, nullptr, 0, nullptr, 0) !=
-        UNZ_OK) {
+    if (unzGetCurrentFileInfo64(Zip_, &information, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         Fail("classeur endommagé : " + entry + " est illisible");
     }
     if ((information.flag & 1) != 0) {
@@ -115,7 +114,8 @@ std::size_t ZipArchive::Read(char* into, std::size_t size) {
     if (!EntryOpen_) {
         return 0;
     }
-    const int count = unzReadCurrentFile(Zip_, into, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 20)));
+    const int count = unzReadCurrentFile(
+        Zip_, into, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 20)));
     if (count < 0) {
         Fail("classeur endommagé : " + Entry_ + " ne se décompresse pas");
     }

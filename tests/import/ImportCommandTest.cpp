@@ -1,0 +1,386 @@
+#include "ImportCommand.h"
+#include "ImportSystem.h"
+#include "WorkbookBuilder.h"
+
+#include "CodeEntry.h"
+#include "LineReader.h"
+#include "ProgramInfo.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+Outcome Import(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "morvane-import");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    Outcome outcome;
+    const ImportStreams streams{
+        [&](std::string_view text) { return outcome.Out.append(text), true; },
+        [&](std::string_view text) { return outcome.Err.append(text), true; },
+    };
+    outcome.Status = RunImportCommand(static_cast<int>(arguments.size()), argv.data(),
+                                      ImportSystem::LocalToday(), streams);
+    return outcome;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string Today() {
+    const std::chrono::year_month_day day(ImportSystem::LocalToday());
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(day.day()),
+                  static_cast<unsigned>(day.month()), static_cast<int>(day.year()));
+    return text;
+}
+
+const std::string Release = "A00   |3|OOO|0|CHOLERA|Chol\xE9ra\r\n"
+                            "A000  |0|OOO|0|CHOLERA A VIBRIO|Chol\xE9ra \xE0 Vibrio cholerae 01\r\n"
+                            "A90   |3|OOO|0|*** SU17 ***|*** SU17 *** Dengue [dengue classique]\r\n"
+                            "K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE|Cirrhose alcoolique (du foie)\r\n";
+
+WorkbookBuilder Ccam() {
+    return WorkbookBuilder()
+        .Sheet("Présentation", {{"PRÉSENTATION DU DOCUMENT"}})
+        .Sheet("CCAM_Final", {ListTitles(),
+                              {"", "ACTES DE L'ŒIL", "T"},
+                              {"BFGA004", "Extraction extracapsulaire du cristallin, l’œil", "L"},
+                              {"P", "Modificateur", "L"},
+                              {"LHMH006", "Spondyloplastie", "L", DayNumber(-30)},
+                              {"BFGA004", "En double", "L"},
+                              {"ZZQK002", "Échographie ≥ 2", "L", DayNumber(30)}})
+        .NumberColumn(3);
+}
+
+class ImportCommand : public testing::Test {
+protected:
+    TempDirectory Folder;
+    std::string ReleaseFile = Folder.Write("LIBCIM10MULTI.TXT", Release);
+    std::string Workbook = [this] {
+        const std::string path = Folder.File("ccam.xlsx");
+        Ccam().Write(path);
+        return path;
+    }();
+    std::string Output = Folder.File("CIM10.TXT");
+};
+
+TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
+    const Outcome outcome = Import({"-o", Output, Workbook, ReleaseFile});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_EQ(outcome.Err, "morvane-import: " + Output +
+                               " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
+                               "supprimé, 1 acte qui n'est plus valide, 1 code en double ; 1 "
+                               "caractère remplacé par « ? ».\n");
+    EXPECT_EQ(Contents(Output),
+              "CIM-10 FR et CCAM import\xE9"
+              "es le " +
+                  Today() +
+                  "\r\n"
+                  "Cat Code\tLibell\xE9\r\n"
+                  "C A00\tChol\xE9ra\r\n"
+                  "C A000\tChol\xE9ra \xE0 Vibrio cholerae 01\r\n"
+                  "C K703\tCirrhose alcoolique (du foie)\r\n"
+                  "A BFGA004\tExtraction extracapsulaire du cristallin, l\x92\x9Cil\r\n"
+                  "A ZZQK002\t\xC9"
+                  "chographie ? 2\r\n");
+}
+
+// Read back by the search core, the file gives the entries imported.
+TEST_F(ImportCommand, WhatItWritesIsReadAsEntries) {
+    ASSERT_EQ(Import({"-o", Output, "-t", "CIM-10 FR 2021, CCAM V2", ReleaseFile, Workbook}).Status,
+              0);
+    LineReader reader;
+    ASSERT_TRUE(reader.Open(Output));
+    EXPECT_EQ(reader.ReadLine(), "CIM-10 FR 2021, CCAM V2");
+    EXPECT_EQ(reader.ReadLine(), "Cat Code\tLibell\xE9");
+    std::vector<std::string> entries;
+    while (!reader.AtEnd()) {
+        const CodeEntry entry = BuildEntry(reader.ReadLine());
+        entries.push_back(
+            std::string(TargetList(entry) == ResultList::Procedures ? "CDAM " : "CIM ") +
+            std::string(entry.Code) + "=" + std::string(entry.Label));
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "CIM A00=Chol\xE9ra", "CIM A000=Chol\xE9ra \xE0 Vibrio cholerae 01",
+                           "CIM K703=Cirrhose alcoolique (du foie)",
+                           "CDAM BFGA004=Extraction extracapsulaire du cristallin, l\x92\x9Cil",
+                           "CDAM ZZQK002=\xC9"
+                           "chographie ? 2"}));
+}
+
+struct VersionCase {
+    const char* Name;
+    std::vector<std::string> Arguments; // {release} and {workbook} stand for the files
+    std::string FirstLine;
+};
+
+void PrintTo(const VersionCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportVersion : public ImportCommand, public testing::WithParamInterface<VersionCase> {};
+
+// Line 1 is the version text the window shows.
+TEST_P(ImportVersion, IsLineOne) {
+    std::vector<std::string> arguments{"-o", Output};
+    for (const std::string& argument : GetParam().Arguments) {
+        arguments.push_back(argument == "{release}"    ? ReleaseFile
+                            : argument == "{workbook}" ? Workbook
+                                                       : argument);
+    }
+    ASSERT_EQ(Import(arguments).Status, 0);
+    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")), GetParam().FirstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ImportVersion,
+    testing::Values(VersionCase{"both_kinds",
+                                {"{release}", "{workbook}"},
+                                "CIM-10 FR et CCAM import\xE9"
+                                "es le " +
+                                    Today()},
+                    VersionCase{"diagnoses_alone",
+                                {"{release}"},
+                                "CIM-10 FR import\xE9"
+                                "e le " +
+                                    Today()},
+                    VersionCase{"acts_alone",
+                                {"{workbook}"},
+                                "CCAM import\xE9"
+                                "e le " +
+                                    Today()},
+                    VersionCase{"given_text_in_windows_1252",
+                                {"-t", "Édition 2021 — œ", "{release}"},
+                                "\xC9"
+                                "dition 2021 \x97 \x9C"},
+                    VersionCase{"given_text_kept_to_one_line",
+                                {"--table-version=a\r\nb\tc ", "{release}"},
+                                "a  b c"},
+                    VersionCase{"long_option_abbreviated", {"--table=v1", "{release}"}, "v1"},
+                    VersionCase{"empty_text", {"-t", "", "{release}"}, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ImportCommand, WritesIntoTheCurrentFolderByDefault) {
+    CurrentDirectory here(Folder.Path());
+    const Outcome outcome = Import({ReleaseFile});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err.substr(0, 37), "morvane-import: CIM10.TXT écrit : 3 ");
+    EXPECT_TRUE(fs::is_regular_file(Folder.Path() / "CIM10.TXT"));
+}
+
+TEST_F(ImportCommand, ReplacesAnOldFileWhole) {
+    Folder.Write("CIM10.TXT", std::string(100000, 'x'));
+    ASSERT_EQ(Import({"-o", Output, "-t", "v", ReleaseFile}).Status, 0);
+    EXPECT_EQ(Contents(Output).substr(0, 3), "v\r\n");
+    EXPECT_EQ(Contents(Output).find('x'), std::string::npos);
+    EXPECT_EQ(Listing(Folder.Path()),
+              (std::set<std::string>{"CIM10.TXT", "LIBCIM10MULTI.TXT", "ccam.xlsx"}));
+}
+
+struct FailureCase {
+    const char* Name;
+    std::function<std::vector<std::string>(const TempDirectory&)> Arguments;
+    std::string Message; // after "morvane-import: "; {dir} stands for the folder
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportFailureCase : public testing::TestWithParam<FailureCase> {};
+
+const std::string OldFile = "v2020\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
+
+std::string Workbook(const TempDirectory& folder, const std::string& name,
+                     const WorkbookBuilder& builder) {
+    const std::string path = folder.File(name);
+    builder.Write(path);
+    return path;
+}
+
+// Any failure says what is wrong in one line, exits 2, and leaves the folder as it was: the old
+// file byte for byte, and nothing new.
+TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
+    TempDirectory folder;
+    const std::string output = folder.Write("CIM10.TXT", OldFile);
+    std::vector<std::string> arguments{"-o", output};
+    for (const std::string& argument : GetParam().Arguments(folder)) {
+        arguments.push_back(argument);
+    }
+    const std::set<std::string> before = Listing(folder.Path());
+    const Outcome outcome = Import(arguments);
+    std::string message = GetParam().Message;
+    for (std::size_t at; (at = message.find("{dir}")) != std::string::npos;) {
+        message.replace(at, 5, folder.Path().string());
+    }
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Err, "morvane-import: " + message + "\n");
+    EXPECT_EQ(Contents(output), OldFile);
+    EXPECT_EQ(Listing(folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ImportFailureCase,
+    testing::Values(
+        FailureCase{
+            "missing_file",
+            [](const TempDirectory& f) { return std::vector<std::string>{f.File("absent.txt")}; },
+            "{dir}/absent.txt : Fichier introuvable"},
+        FailureCase{
+            "a_folder",
+            [](const TempDirectory& f) { return std::vector<std::string>{f.Path().string()}; },
+            "{dir} : c'est un dossier"},
+        FailureCase{
+            "neither_kind",
+            [](const TempDirectory& f) { return std::vector<std::string>{f.File("CIM10.TXT")}; },
+            "{dir}/CIM10.TXT : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni un "
+            "classeur de la CCAM (.xlsx)"},
+        FailureCase{"an_empty_file",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{f.Write("vide.txt", "")};
+                    },
+                    "{dir}/vide.txt : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni un "
+                    "classeur de la CCAM (.xlsx)"},
+        FailureCase{"two_release_files",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{f.Write("a.txt", Release),
+                                                        f.Write("b.txt", Release)};
+                    },
+                    "{dir}/b.txt : un seul fichier de la CIM-10 FR à la fois (déjà {dir}/a.txt)"},
+        FailureCase{"two_workbooks",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{Workbook(f, "a.xlsx", Ccam()),
+                                                        Workbook(f, "b.xlsx", Ccam())};
+                    },
+                    "{dir}/b.xlsx : un seul classeur de la CCAM à la fois (déjà {dir}/a.xlsx)"},
+        FailureCase{"a_broken_release_line",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx", Ccam()),
+                            f.Write("a.txt", Release + "K704  |0|OOO\r\n")};
+                    },
+                    "{dir}/a.txt, ligne 5 : moins de six champs séparés par « | »"},
+        FailureCase{
+            "a_workbook_that_is_not_a_zip",
+            [](const TempDirectory& f) {
+                return std::vector<std::string>{f.Write("a.xlsx", "PK\x03\x04 nothing else")};
+            },
+            "{dir}/a.xlsx : classeur endommagé ou incomplet (son archive zip est illisible)"},
+        FailureCase{
+            "a_workbook_cut_short",
+            [](const TempDirectory& f) {
+                const std::string whole = Contents(Workbook(f, "whole.xlsx", Ccam()));
+                fs::remove(f.File("whole.xlsx"));
+                return std::vector<std::string>{
+                    f.Write("a.xlsx", whole.substr(0, whole.size() * 2 / 3))};
+            },
+            "{dir}/a.xlsx : classeur endommagé ou incomplet (son archive zip est illisible)"},
+        FailureCase{"a_zip_that_is_no_workbook",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx",
+                                     WorkbookBuilder()
+                                         .Part("xl/workbook.xml", "<workbook/>")
+                                         .Part("other.xml", "<x/>"))};
+                    },
+                    "{dir}/a.xlsx : aucune feuille n'a en première ligne les colonnes « Code à 7 "
+                    "caractères (et extension PMSI) », « Texte : titre-libellés-notes » et « Typo "
+                    "ligne libellé »"},
+        FailureCase{"a_workbook_without_the_columns",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{Workbook(
+                            f, "a.xlsx", WorkbookBuilder().Sheet("Feuil1", {{"Code", "Libellé"}}))};
+                    },
+                    "{dir}/a.xlsx : aucune feuille n'a en première ligne les colonnes « Code à 7 "
+                    "caractères (et extension PMSI) », « Texte : titre-libellés-notes » et « Typo "
+                    "ligne libellé »"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ImportCommand, AnOutputFolderThatDoesNotExistIsAnError) {
+    const std::string output = Folder.File("absent/CIM10.TXT");
+    const Outcome outcome = Import({"-o", output, ReleaseFile});
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Err, "morvane-import: " + output +
+                               " : impossible d'écrire dans son dossier : Fichier introuvable\n");
+}
+
+struct UsageCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Message;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ImportUsage, IsOneLineAndAHint) {
+    const Outcome outcome = Import(GetParam().Arguments);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Out, "");
+    EXPECT_EQ(outcome.Err, "morvane-import: " + GetParam().Message +
+                               "\nEssayez « morvane-import --help » pour plus d'informations.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ImportUsage,
+    testing::Values(
+        UsageCase{"no_file", {}, "aucun fichier à importer"},
+        UsageCase{"no_file_after_options", {"-o", "x.txt", "--"}, "aucun fichier à importer"},
+        UsageCase{"unknown_short_option", {"-x", "a"}, "option inconnue : -x"},
+        UsageCase{"unknown_long_option", {"--zzz", "a"}, "option incorrecte : --zzz"},
+        UsageCase{"output_without_its_name", {"a", "-o"}, "l'option -o demande un nom de fichier"},
+        UsageCase{"long_output_without_its_name",
+                  {"a", "--output"},
+                  "l'option --output demande un nom de fichier"},
+        UsageCase{"empty_output_name", {"-o", "", "a"}, "l'option -o demande un nom de fichier"},
+        UsageCase{"version_text_missing", {"a", "-t"}, "l'option -t demande un texte"},
+        UsageCase{"control_byte_escaped", {"--z\x1b[2J"}, "option incorrecte : --z\\x1b[2J"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ImportHelp, HelpAndVersionGoToStandardOutput) {
+    const Outcome help = Import({"--help", "--zzz"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.substr(0, 45), "Utilisation : morvane-import [OPTION]... FICH");
+    EXPECT_EQ(help.Err, "");
+    const Outcome version = Import({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, VersionText("morvane-import"));
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "ProcedureList.h"
+#include "ImportFailure.h"
+#include "ImportSystem.h"
+#include "WorkbookBuilder.h"
+
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <variant>
+
+namespace {
+
+using namespace std::chrono;
+
+struct Acts {
+    std::vector<std::string> Lines; // "CODE|label" in Windows-1252, as kept
+    std::size_t Ended = 0;
+    std::size_t Repeated = 0;
+    std::size_t Replaced = 0;
+    bool operator==(const Acts&) const = default;
+};
+
+void PrintTo(const Acts& acts, std::ostream* out) {
+    *out << "{";
+    for (const std::string& line : acts.Lines) {
+        *out << '"' << line << "\" ";
+    }
+    *out << "ended " << acts.Ended << ", repeated " << acts.Repeated << ", replaced "
+         << acts.Replaced << "}";
+}
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// What the import takes from the workbook, or the message it fails with.
+std::variant<Acts, std::string> ReadActs(const WorkbookBuilder& builder,
+                                         sys_days today = ImportSystem::LocalToday()) {
+    TempDirectory folder;
+    const std::string path = folder.File("ccam.xlsx");
+    builder.Write(path);
+    std::unique_ptr<std::FILE, CloseFile> file(ImportSystem::OpenInput(path));
+    LineText text;
+    Acts acts;
+    try {
+        Workbook workbook(file.get(), "ccam.xlsx");
+        const ProcedureList::Counts counts = ProcedureList::Read(
+            workbook, today, text, [&](std::string_view code, std::string_view label) {
+                acts.Lines.push_back(std::string(code) + "|" + std::string(label));
+            });
+        acts.Ended = counts.Ended;
+        acts.Repeated = counts.Repeated;
+        EXPECT_EQ(counts.Kept, acts.Lines.size());
+    } catch (const ImportFailure& failure) {
+        return failure.what();
+    }
+    acts.Replaced = text.Replaced();
+    return acts;
+}
+
+WorkbookBuilder List(std::vector<WorkbookBuilder::Row> rows) {
+    rows.insert(rows.begin(), ListTitles());
+    return WorkbookBuilder().Sheet("CCAM", std::move(rows));
+}
+
+struct ListCase {
+    const char* Name;
+    WorkbookBuilder Workbook;
+    std::variant<Acts, std::string> Expected;
+};
+
+void PrintTo(const ListCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ProcedureListRead : public testing::TestWithParam<ListCase> {};
+
+TEST_P(ProcedureListRead, KeepsTheActsInForce) {
+    EXPECT_EQ(ReadActs(GetParam().Workbook), GetParam().Expected);
+}
+
+const std::string NoListMessage =
+    "ccam.xlsx : aucune feuille n'a en première ligne les colonnes « Code à 7 caractères (et "
+    "extension PMSI) », « Texte : titre-libellés-notes » et « Typo ligne libellé »";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProcedureListRead,
+    testing::Values(
+        ListCase{"rows_of_kind_l_are_acts",
+                 List({{"", "ACTES DE L'ŒIL", "T"},
+                       {"BFGA004", "Extraction extracapsulaire du cristallin", "L"},
+                       {"BFGA004", "Note sur l'acte", "N"},
+                       {"", "", "LV"},
+                       {"AHLA002-01", "Implantation d'électrodes, extension PMSI", "L"}}),
+                 Acts{{"BFGA004|Extraction extracapsulaire du cristallin",
+                       "AHLA002-01|Implantation d'\xE9lectrodes, extension PMSI"}}},
+        ListCase{"codes_trimmed_of_spaces_and_line_feeds",
+                 List({{"AAMP173 ", "Un", "L"},
+                       {" HCQE427 ", "Deux", "L"},
+                       {"DELF086\n", "Trois", "L"},
+                       {"\xC2\xA0ZZQK002", "Quatre", " L\n"}}),
+                 Acts{{"AAMP173|Un", "HCQE427|Deux", "DELF086|Trois", "ZZQK002|Quatre"}}},
+        ListCase{"modifiers_and_odd_codes_are_not_acts",
+                 List({{"U", "Réalisation de nuit", "L"},
+                       {"N ", "Enfant", "L"},
+                       {"AHQP01", "Trop court", "L"},
+                       {"AHQP0011", "Trop long", "L"},
+                       {"AHQP001-1", "Extension d'un chiffre", "L"},
+                       {"ahqp001", "Minuscules", "L"},
+                       {"AHQP001", "Acte", "L"}}),
+                 Acts{{"AHQP001|Acte"}}},
+        ListCase{"a_code_seen_again_left_out",
+                 List({{"AHQP001", "Premier", "L"},
+                       {"AHQP001", "Second", "L"},
+                       {"AHQP001 ", "Troisième", "L"}}),
+                 Acts{{"AHQP001|Premier"}, 0, 2}},
+        ListCase{"end_of_validity_before_today_left_out",
+                 List({{"AHQP001", "Fini hier", "L", DayNumber(-1)},
+                       {"AHQP002", "Fini aujourd'hui", "L", DayNumber(0)},
+                       {"AHQP003", "Fini demain", "L", DayNumber(1)},
+                       {"AHQP004", "Sans fin", "L", ""}})
+                     .NumberColumn(3),
+                 Acts{{"AHQP002|Fini aujourd'hui", "AHQP003|Fini demain", "AHQP004|Sans fin"}, 1}},
+        ListCase{"end_as_a_text_number_or_with_a_time",
+                 List({{"AHQP001", "Texte", "L", DayNumber(-1)},
+                       {"AHQP002", "Heure", "L", DayNumber(-1) + ".75"},
+                       {"AHQP003", "Demain", "L", DayNumber(1) + ".25"}}),
+                 Acts{{"AHQP003|Demain"}, 2}},
+        // A year names its last day; any other text ends the act.
+        ListCase{"end_as_a_text",
+                 List({{"JQGA002", "Père interdit", "L", "PMSI 2019"},
+                       {"LHMH006", "Radié", "L", "x"},
+                       {"LHMH007", "Plus tard", "L", "2999"}}),
+                 Acts{{"LHMH007|Plus tard"}, 2}},
+        ListCase{"an_ended_code_does_not_hide_a_later_row",
+                 List({{"AHQP001", "Ancien", "L", DayNumber(-10)}, {"AHQP001", "Nouveau", "L", ""}})
+                     .NumberColumn(3),
+                 Acts{{"AHQP001|Nouveau"}, 1}},
+        ListCase{
+            "without_an_end_column_every_act_stays",
+            WorkbookBuilder().Sheet("CCAM", {{"Typo ligne libellé", "Texte : titre-libellés-notes",
+                                              "Code à 7 caractères (et extension PMSI)"},
+                                             {"L", "Acte", "AHQP001"}}),
+            Acts{{"AHQP001|Acte"}}},
+        ListCase{"titles_found_whatever_their_case_and_spaces",
+                 WorkbookBuilder()
+                     .Sheet("CCAM", {{"Autre", " CODE À 7 CARACTÈRES  (et extension PMSI) ",
+                                      "Extension PMSI", "texte :\ntitre-libellés-notes",
+                                      "TYPO LIGNE LIBELLÉ", "date de fin  de validité\xC2\xA0"},
+                                     {"x", "AHQP001", "01", "Acte", "L", DayNumber(-1)}})
+                     .NumberColumn(5),
+                 Acts{{}, 1}},
+        ListCase{
+            "a_title_inside_a_longer_one_is_not_it",
+            WorkbookBuilder().Sheet(
+                "CCAM", {{"Subdivision / Code à 7 caractères (et extension PMSI) / modificateurs",
+                          "Texte : titre-libellés-notes", "Typo ligne libellé"}}),
+            NoListMessage},
+        ListCase{"the_first_sheet_with_the_titles_is_the_list",
+                 WorkbookBuilder()
+                     .Sheet("Présentation", {{"PRÉSENTATION DU DOCUMENT"}, {"AHQP009", "x", "L"}})
+                     .Sheet("Liste", {ListTitles(), {"AHQP001", "Premier", "L"}})
+                     .Sheet("Autre liste", {ListTitles(), {"AHQP002", "Second", "L"}}),
+                 Acts{{"AHQP001|Premier"}}},
+        ListCase{"an_empty_first_sheet_passed_over",
+                 WorkbookBuilder()
+                     .Sheet("Vide", {})
+                     .Sheet("Liste", {ListTitles(), {"AHQP001", "Acte", "L"}}),
+                 Acts{{"AHQP001|Acte"}}},
+        ListCase{"no_sheet_with_the_titles",
+                 WorkbookBuilder().Sheet("Feuil1", {{"Code", "Texte", "Typo"}}), NoListMessage},
+        ListCase{"cells_with_references_and_empty_cells_left_out",
+                 List({{"", "", "", ""}, {"AHQP001", "", "L"}, {"AHQP002", "Acte", "L", ""}})
+                     .WithReferences(),
+                 Acts{{"AHQP001|", "AHQP002|Acte"}}},
+        ListCase{"inline_strings", List({{"AHQP001", "Œil", "L"}}).WithInlineStrings(),
+                 Acts{{"AHQP001|\x8Cil"}}},
+        ListCase{"byte_order_marks", List({{"AHQP001", "Acte", "L"}}).WithByteOrderMark(),
+                 Acts{{"AHQP001|Acte"}}},
+        ListCase{
+            "labels_made_one_line_of_windows_1252",
+            List({{"AHQP001", "Thermoplastie\xC2\xA0", "L"},
+                  {"AHQP002", "Sclérosant sans guidage\n", "L"},
+                  {"AHQP003", "a\tb\r\nc", "L"},
+                  {"AHQP004", "cœlioscopie, l’œil ≥ 2 α", "L"},
+                  {"AHQP005", "Escapes_x001A_et_x000D_ici, _x005F_x0041_", "L"}}),
+            Acts{{"AHQP001|Thermoplastie", "AHQP002|Scl\xE9rosant sans guidage", "AHQP003|a b c",
+                  "AHQP004|c\x9C"
+                  "lioscopie, l\x92\x9Cil ? 2 ?",
+                  "AHQP005|Escapes et ici, _x0041_"},
+                 0,
+                 0,
+                 2}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A workbook written in the 1904 date system counts its days from 1904.
+TEST(ProcedureListDates, The1904SettingIsHonoured) {
+    const sys_days today = sys_days(2026y / December / 17);
+    const auto dayNumber = [](sys_days day, sys_days first) {
+        return std::to_string((day - first).count());
+    };
+    const sys_days from1900 = sys_days(1899y / December / 30);
+    const sys_days from1904 = sys_days(1904y / January / 1);
+    const auto acts = [&](sys_days first, bool in1904) {
+        WorkbookBuilder builder =
+            List({{"AHQP001", "Hier", "L", dayNumber(today - days(1), first)},
+                  {"AHQP002", "Demain", "L", dayNumber(today + days(1), first)}})
+                .NumberColumn(3);
+        if (in1904) {
+            builder.WithDate1904();
+        }
+        return ReadActs(builder, today);
+    };
+    EXPECT_EQ(acts(from1904, true), (std::variant<Acts, std::string>(Acts{{"AHQP002|Demain"}, 1})));
+    EXPECT_EQ(acts(from1900, false),
+              (std::variant<Acts, std::string>(Acts{{"AHQP002|Demain"}, 1})));
+    // The same numbers read in the other system lie four years off.
+    EXPECT_EQ(acts(from1904, false), (std::variant<Acts, std::string>(Acts{{}, 2})));
+}
+
+struct DayCase {
+    const char* Cell;
+    bool In1904;
+    std::optional<sys_days> Expected;
+};
+
+void PrintTo(const DayCase& row, std::ostream* out) {
+    *out << '"' << row.Cell << '"' << (row.In1904 ? " in 1904" : "");
+}
+
+class ProcedureListEndDay : public testing::TestWithParam<DayCase> {};
+
+// Excel's day numbers, with its 29 February 1900 that never was.
+TEST_P(ProcedureListEndDay, IsRead) {
+    EXPECT_EQ(ProcedureList::EndDay(GetParam().Cell, GetParam().In1904), GetParam().Expected)
+        << GetParam().Cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ProcedureListEndDay,
+    testing::Values(DayCase{"44561", false, sys_days(2021y / December / 31)},
+                    DayCase{"43890", false, sys_days(2020y / February / 29)},
+                    DayCase{"61", false, sys_days(1900y / March / 1)},
+                    DayCase{"59", false, sys_days(1900y / February / 28)},
+                    DayCase{"1", false, sys_days(1900y / January / 1)},
+                    DayCase{"0", true, sys_days(1904y / January / 1)},
+                    DayCase{"43100", true, sys_days(2022y / January / 1)},
+                    DayCase{" 44561.99 ", false, sys_days(2021y / December / 31)},
+                    DayCase{"", false, std::nullopt}, DayCase{" \n", false, std::nullopt},
+                    DayCase{"2017", false, sys_days(2017y / December / 31)},
+                    DayCase{"x", false, sys_days::min()}, DayCase{"-5", false, sys_days::min()},
+                    DayCase{"1e300", false, sys_days::min()}));
+
+struct BrokenCase {
+    const char* Name;
+    WorkbookBuilder Workbook;
+    std::string Expected;
+};
+
+void PrintTo(const BrokenCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ProcedureListBroken : public testing::TestWithParam<BrokenCase> {};
+
+// An untrusted workbook ends the import with a message that names what is wrong.
+TEST_P(ProcedureListBroken, FailsWithAMessage) {
+    using Result = std::variant<Acts, std::string>;
+    EXPECT_EQ(ReadActs(GetParam().Workbook), Result(GetParam().Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workbooks, ProcedureListBroken,
+    testing::Values(
+        BrokenCase{
+            "not_a_workbook", WorkbookBuilder().Part("xl/workbook.xml", "").Part("other", "x"),
+            "ccam.xlsx : classeur endommagé : xl/workbook.xml n'est pas du XML valide (ligne 1)"},
+        BrokenCase{"malformed_sheet",
+                   List({{"AHQP001", "Acte", "L"}})
+                       .Part("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c>"),
+                   "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml n'est pas du XML "
+                   "valide (ligne 1)"},
+        BrokenCase{
+            "sheet_missing",
+            List({}).Part("xl/_rels/workbook.xml.rels",
+                          "<Relationships><Relationship Id=\"rId1\" "
+                          "Target=\"worksheets/absent.xml\"/></Relationships>"),
+            "ccam.xlsx : classeur incomplet : il n'a pas de partie xl/worksheets/absent.xml"},
+        BrokenCase{"shared_string_out_of_range",
+                   List({{"AHQP001", "Acte", "L"}})
+                       .Part("xl/sharedStrings.xml", "<sst><si><t>x</t></si></sst>"),
+                   "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml, ligne 1 : une "
+                   "cellule renvoie à un texte qui n'existe pas"},
+        BrokenCase{
+            "column_past_xfd",
+            List({}).Part(
+                "xl/worksheets/sheet1.xml",
+                "<worksheet><sheetData><row r=\"7\"><c r=\"XFE7\"/></row></sheetData></worksheet>"),
+            "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml, ligne 7 : une "
+            "cellule au-delà de la dernière colonne (XFD)"},
+        // Entity expansion lives in the document type declaration, which no workbook has.
+        BrokenCase{
+            "document_type_refused",
+            List({}).Part("xl/sharedStrings.xml",
+                          "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                          "<sst><si><t>&b;</t></si></sst>"),
+            "ccam.xlsx : classeur refusé : xl/sharedStrings.xml déclare un type de "
+            "document, ce qu'aucun classeur ne fait"},
+        BrokenCase{
+            "entry_said_to_inflate_past_the_bound",
+            List({{"AHQP001", "Acte", "L"}}).DeclaredSize("xl/worksheets/sheet1.xml", 513ull << 20),
+            "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml dépasse 512 Mio une "
+            "fois décompressé"},
+        BrokenCase{"entry_larger_than_it_says",
+                   List({{"AHQP001", "Acte", "L"}}).DeclaredSize("xl/worksheets/sheet1.xml", 100),
+                   "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml a une somme de "
+                   "contrôle fausse"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "ReleaseFile.h"
+#include "ImportFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <variant>
+
+namespace {
+
+struct Read {
+    std::vector<std::string> Lines; // "CODE|label" in Windows-1252, as kept
+    std::size_t Deleted = 0;
+    bool operator==(const Read&) const = default;
+};
+
+void PrintTo(const Read& read, std::ostream* out) {
+    *out << "{";
+    for (const std::string& line : read.Lines) {
+        *out << '"' << line << "\" ";
+    }
+    *out << "deleted " << read.Deleted << "}";
+}
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// What the release file's reader makes of the bytes: its lines, or the message it fails with.
+std::variant<Read, std::string> ReadRelease(const std::string& bytes) {
+    std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        throw std::runtime_error("cannot write a temporary file");
+    }
+    LineText text;
+    Read read;
+    try {
+        read.Deleted = ReleaseFile::Read(file.get(), "LIB.TXT", text,
+                                         [&](std::string_view code, std::string_view label) {
+                                             read.Lines.push_back(std::string(code) + "|" +
+                                                                  std::string(label));
+                                         })
+                           .Deleted;
+    } catch (const ImportFailure& failure) {
+        return failure.what();
+    }
+    return read;
+}
+
+struct ReleaseCase {
+    const char* Name;
+    std::string Bytes;
+    std::variant<Read, std::string> Expected;
+};
+
+void PrintTo(const ReleaseCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ReleaseFileRead : public testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ReleaseFileRead, KeepsTheCodesCodersMayPick) {
+    EXPECT_EQ(ReadRelease(GetParam().Bytes), GetParam().Expected);
+}
+
+const std::string Cholera = "A00   |3|OOO|0|CHOLERA|Chol\xE9ra\r\n";
+const std::string Deleted =
+    "A90   |3|OOO|0|*** SU17 *** DENGUE|*** SU17 *** Dengue [dengue classique]\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReleaseFileRead,
+    testing::Values(
+        // Field 1 without its padding, field 6 trimmed.
+        ReleaseCase{"code_unpadded_and_long_label_trimmed",
+                    "A000  |0|OOO|0|CHOLERA A VIBRIO|  Chol\xE9ra \xE0 Vibrio cholerae 01 \r\n",
+                    Read{{"A000|Chol\xE9ra \xE0 Vibrio cholerae 01"}, 0}},
+        ReleaseCase{"parents_of_type_3_stay", Cholera, Read{{"A00|Chol\xE9ra"}, 0}},
+        ReleaseCase{"deleted_codes_left_out", Cholera + Deleted, Read{{"A00|Chol\xE9ra"}, 1}},
+        ReleaseCase{"deleted_mark_only_with_type_3", "A90   |0|OOO|0|X|*** SU17 *** Dengue\r\n",
+                    Read{{"A90|*** SU17 *** Dengue"}, 0}},
+        ReleaseCase{"codes_with_a_plus", "B24+0 |0|OOO|0|X|Maladie VIH\r\n",
+                    Read{{"B24+0|Maladie VIH"}, 0}},
+        ReleaseCase{"lf_line_ends",
+                    "A00   |3|OOO|0|X|Chol\xE9ra\nA01   |3|OOO|0|X|Typho\xEF"
+                    "de\n",
+                    Read{{"A00|Chol\xE9ra", "A01|Typho\xEF"
+                                            "de"},
+                         0}},
+        ReleaseCase{"last_line_without_end", "A00   |3|OOO|0|X|Chol\xE9ra",
+                    Read{{"A00|Chol\xE9ra"}, 0}},
+        ReleaseCase{"empty_lines_passed_over", "\r\n" + Cholera + "\r\n  \r\n\x1A",
+                    Read{{"A00|Chol\xE9ra"}, 0}},
+        ReleaseCase{"utf8_with_its_mark",
+                    "\xEF\xBB\xBF"
+                    "A00   |3|OOO|0|X|Chol\xC3\xA9ra \xC5\x93il\r\n",
+                    Read{{"A00|Chol\xE9ra \x9Cil"}, 0}},
+        ReleaseCase{"utf8_without_mark", "A00   |3|OOO|0|X|Chol\xC3\xA9ra\r\n",
+                    Read{{"A00|Chol\xE9ra"}, 0}},
+        ReleaseCase{"windows_1252_that_is_not_utf8", "A00   |3|OOO|0|X|\xC3\xA9t\xE9\r\n",
+                    Read{{"A00|\xC3\xA9t\xE9"}, 0}},
+        // A label keeps a '|' of its own; its control characters become spaces.
+        ReleaseCase{"label_with_a_bar_and_a_tab",
+                    "A00   |3|OOO|0|X|a|b\tc\x1A"
+                    "d\r\n",
+                    Read{{"A00|a|b c d"}, 0}},
+        ReleaseCase{"fewer_than_six_fields", Cholera + "\r\nA01   |3|OOO|0|TYPHOIDE\r\n",
+                    "LIB.TXT, ligne 3 : moins de six champs séparés par « | »"},
+        ReleaseCase{"code_of_another_shape",
+                    Cholera + "a01   |3|OOO|0|X|Typho\xEF"
+                              "de\r\n",
+                    "LIB.TXT, ligne 2 : « a01 » n'est pas un code de la CIM-10"},
+        ReleaseCase{"code_too_long", "A0123456|0|O|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : « A0123456 » n'est pas un code de la CIM-10"},
+        ReleaseCase{"code_with_a_control_byte_shown_as_a_space", "A\x1B[2J|0|O|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : « A [2J » n'est pas un code de la CIM-10"},
+        ReleaseCase{"empty_code", "      |0|O|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : «  » n'est pas un code de la CIM-10"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct CodeShape {
+    const char* Code;
+    bool IsCode;
+};
+
+class ReleaseCodeShape : public testing::TestWithParam<CodeShape> {};
+
+// A capital, two digits, then up to four digits, capitals or '+'.
+TEST_P(ReleaseCodeShape, IsTold) {
+    EXPECT_EQ(ReleaseFile::IsCode(GetParam().Code), GetParam().IsCode) << GetParam().Code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReleaseCodeShape,
+                         testing::Values(CodeShape{"A00", true}, CodeShape{"K703", true},
+                                         CodeShape{"B24+0", true}, CodeShape{"Z9988AB", true},
+                                         CodeShape{"A0", false}, CodeShape{"A00000000", false},
+                                         CodeShape{"K70.3", false}, CodeShape{"0A0", false},
+                                         CodeShape{"AA0", false}, CodeShape{"k703", false},
+                                         CodeShape{"A00 1", false}));
+
+TEST(ReleaseFileRecognises, AFileWhoseFirstLineHasSixFields) {
+    EXPECT_TRUE(ReleaseFile::Recognises("\r\n\r\nA00   |3|OOO|0|X|Y\r\n"));
+    EXPECT_TRUE(ReleaseFile::Recognises("\xEF\xBB\xBF"
+                                        "A00|3|OOO|0|X|Y"));
+    EXPECT_FALSE(ReleaseFile::Recognises("v2024\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n"));
+    EXPECT_FALSE(ReleaseFile::Recognises("A00|3|OOO|0|X\r\nA00|3|OOO|0|X|Y\r\n"));
+    EXPECT_FALSE(ReleaseFile::Recognises(""));
+}
+
+} // namespace

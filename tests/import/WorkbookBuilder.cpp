@@ -1,0 +1,219 @@
+#include "WorkbookBuilder.h"
+
+#include "ImportSystem.h"
+
+#include <stdexcept>
+#include <zip.h>
+#include <zlib.h>
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string ColumnName(std::size_t column) {
+    std::string name;
+    for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) {
+        name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+    }
+    return name;
+}
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const std::string MainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string RelationNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+} // namespace
+
+WorkbookBuilder& WorkbookBuilder::Sheet(std::string name, std::vector<Row> rows) {
+    Sheets_.emplace_back(std::move(name), std::move(rows));
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::WithReferences() {
+    References_ = true;
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::WithInlineStrings() {
+    Inline_ = true;
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::WithDate1904() {
+    Date1904_ = true;
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::WithByteOrderMark() {
+    Mark_ = true;
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::NumberColumn(std::size_t column) {
+    Numbers_.insert(column);
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::Part(std::string name, std::string bytes) {
+    Parts_[std::move(name)] = std::move(bytes);
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::DeclaredSize(std::string name, std::uint64_t size) {
+    Declared_[std::move(name)] = size;
+    return *this;
+}
+
+std::string WorkbookBuilder::SheetXml(const std::vector<Row>& rows,
+                                      std::vector<std::string>& strings) const {
+    std::string xml = (Mark_ ? "\xEF\xBB\xBF" : "") + Declaration + "<worksheet xmlns=\"" +
+                      MainNamespace + "\" xmlns:r=\"" + RelationNamespace + "\"><sheetData>";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        xml += References_ ? "<row r=\"" + std::to_string(r + 1) + "\">" : "<row>";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& text = rows[r][c];
+            const std::string reference =
+                References_ ? " r=\"" + ColumnName(c) + std::to_string(r + 1) + "\"" : "";
+            if (text.empty()) {
+                if (!References_) {
+                    xml += "<c s=\"1\"/>";
+                }
+                continue;
+            }
+            if (Numbers_.contains(c)) {
+                xml += "<c" + reference + "><v>" + Escaped(text) + "</v></c>";
+            } else if (Inline_) {
+                xml += "<c" + reference + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                       Escaped(text) + "</t></is></c>";
+            } else {
+                strings.push_back(text);
+                xml += "<c" + reference + " t=\"s\"><v>" + std::to_string(strings.size() - 1) +
+                       "</v></c>";
+            }
+        }
+        xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+void WorkbookBuilder::Write(const std::string& path) const {
+    std::map<std::string, std::string> parts;
+    std::vector<std::string> strings;
+    std::string sheets;
+    std::string relations;
+    for (std::size_t i = 0; i < Sheets_.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        parts["xl/worksheets/sheet" + number + ".xml"] = SheetXml(Sheets_[i].second, strings);
+        sheets += "<sheet name=\"" + Escaped(Sheets_[i].first) + "\" sheetId=\"" + number +
+                  "\" r:id=\"rId" + number + "\"/>";
+        relations += "<Relationship Id=\"rId" + number + "\" Type=\"" + RelationNamespace +
+                     "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
+    }
+    relations += "<Relationship Id=\"rIdStrings\" Type=\"" + RelationNamespace +
+                 "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    parts["[Content_Types].xml"] =
+        Declaration +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+    parts["_rels/.rels"] =
+        Declaration +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        RelationNamespace + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    parts["xl/workbook.xml"] = (Mark_ ? "\xEF\xBB\xBF" : "") + Declaration + "<workbook xmlns=\"" +
+                               MainNamespace + "\" xmlns:r=\"" + RelationNamespace + "\">" +
+                               (Date1904_ ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+                               "<sheets>" + sheets + "</sheets></workbook>";
+    parts["xl/_rels/workbook.xml.rels"] =
+        Declaration +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+        relations + "</Relationships>";
+    std::string shared = Declaration + "<sst xmlns=\"" + MainNamespace + "\" count=\"" +
+                         std::to_string(strings.size()) + "\" uniqueCount=\"" +
+                         std::to_string(strings.size()) + "\">";
+    for (const std::string& text : strings) {
+        shared += "<si><t xml:space=\"preserve\">" + Escaped(text) + "</t></si>";
+    }
+    parts["xl/sharedStrings.xml"] = shared + "</sst>";
+    for (const auto& [name, bytes] : Parts_) {
+        parts[name] = bytes;
+    }
+
+    const zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (zip == nullptr) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    for (const auto& [name, bytes] : parts) {
+        const auto declared = Declared_.find(name);
+        const bool raw = declared != Declared_.end();
+        int status =
+            zipOpenNewFileInZip2_64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 1);
+        if (status == ZIP_OK && raw) {
+            // Deflated here, so that the header can be given any size.
+            z_stream stream{};
+            deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY);
+            std::string deflated(deflateBound(&stream, bytes.size()), '\0');
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            stream.avail_in = static_cast<uInt>(bytes.size());
+            stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+            stream.avail_out = static_cast<uInt>(deflated.size());
+            deflate(&stream, Z_FINISH);
+            deflated.resize(stream.total_out);
+            deflateEnd(&stream);
+            status =
+                zipWriteInFileInZip(zip, deflated.data(), static_cast<unsigned>(deflated.size()));
+            const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                    static_cast<uInt>(bytes.size()));
+            if (status == ZIP_OK) {
+                status = zipCloseFileInZipRaw64(zip, declared->second, crc);
+            }
+        } else if (status == ZIP_OK) {
+            status = zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+            if (status == ZIP_OK) {
+                status = zipCloseFileInZip(zip);
+            }
+        }
+        if (status != ZIP_OK) {
+            zipClose(zip, nullptr);
+            throw std::runtime_error("cannot write " + name + " into " + path);
+        }
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK) {
+        throw std::runtime_error("cannot finish " + path);
+    }
+}
+
+WorkbookBuilder::Row ListTitles() {
+    return {"Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
+            "Typo ligne libellé", "Date de fin de validité"};
+}
+
+std::string DayNumber(int daysFromToday) {
+    using namespace std::chrono;
+    const sys_days day = ImportSystem::LocalToday() + days(daysFromToday);
+    return std::to_string((day - sys_days(1899y / December / 30)).count());
+}

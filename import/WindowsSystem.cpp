@@ -20,8 +20,8 @@ namespace {
 int ErrnoFor(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: // a folder of the path is missing
         return ENOENT;
-    case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
         return ENOTDIR;
     case ERROR_ACCESS_DENIED:

@@ -243,8 +243,12 @@ TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
     const std::set<std::string> before = Listing(folder.Path());
     const Outcome outcome = Import(arguments);
     std::string message = GetParam().Message;
-    for (std::size_t at; (at = message.find("{dir}")) != std::string::npos;) {
-        message.replace(at, 5, folder.Path().string());
+    // The folder's own separator, as the files' names are made with it.
+    for (const auto& [placeholder, path] :
+         {std::pair{"{dir}/", (folder.Path() / "").string()}, {"{dir}", folder.Path().string()}}) {
+        for (std::size_t at; (at = message.find(placeholder)) != std::string::npos;) {
+            message.replace(at, std::string_view(placeholder).size(), path);
+        }
     }
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Err, "morvane-import: " + message + "\n");

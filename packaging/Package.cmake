@@ -15,11 +15,16 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "diagnostics d'un côté, les actes de l'autre, et un clic montre le libellé"
     "entier."
     ""
-    "Le paquet fournit la fenêtre (morvane) et la recherche en ligne de"
-    "commande (morvane-find). Le fichier de référence n'est pas fourni : placez"
-    "CIM10.TXT dans ~/.local/share/morvane/ ou, pour tous les utilisateurs,"
-    "dans /usr/share/morvane/ ou /usr/local/share/morvane/. Morvane n'écrit rien"
-    "sur le disque.")
+    "Le paquet fournit la fenêtre (morvane), la recherche en ligne de commande"
+    "(morvane-find) et la commande morvane-import, qui fait CIM10.TXT à partir"
+    "des fichiers que l'ATIH publie chaque année : le fichier de la CIM-10 FR"
+    "de son kit de nomenclature et le classeur de la CCAM descriptive à usage"
+    "PMSI."
+    ""
+    "Le fichier de référence n'est pas fourni : placez CIM10.TXT dans"
+    "~/.local/share/morvane/ ou, pour tous les utilisateurs, dans"
+    "/usr/share/morvane/ ou /usr/local/share/morvane/. La fenêtre et"
+    "morvane-find n'écrivent rien sur le disque.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

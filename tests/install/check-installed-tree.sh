@@ -2,7 +2,7 @@
 # Installs a build into a temporary DESTDIR under /usr and checks the tree as a packager would:
 # exactly the expected files with their modes, the desktop entry and metainfo validated, the
 # icons at their sizes, the manual pages found by man and rendered without a warning, and the
-# installed programs answering --help, --version and a search.
+# installed programs answering --help, --version, a search and an import.
 #
 #   bash tests/install/check-installed-tree.sh BUILD_FOLDER VERSION
 set -uo pipefail
@@ -63,7 +63,7 @@ rsvg-convert -w 256 -h 256 "$usr/share/icons/hicolor/scalable/apps/fr.morvane.Mo
 locales=$destdir/locales
 mkdir -p "$locales"
 localedef -i fr_FR -f UTF-8 "$locales/fr_FR.UTF-8" 2>/dev/null || fail "localedef fr_FR.UTF-8"
-for page in morvane morvane-find; do
+for page in morvane morvane-find morvane-import; do
     for lang in C fr_FR.UTF-8; do
         found=$(LOCPATH=$locales LANG=$lang LC_ALL= MANPATH=$usr/share/man man -w "$page" 2>&1)
         [ "$found" = "$usr/share/man/man1/$page.1.gz" ] || fail "man -w $page with LANG=$lang" "$found"
@@ -72,11 +72,11 @@ for page in morvane morvane-find; do
     [ $? -eq 0 ] && [ -z "$said" ] || fail "man --warnings -l $page" "$said"
 done
 
-bash "$root/packaging/tests/completion-test.sh" "$usr/share/bash-completion/completions/morvane-find" >/dev/null ||
-    fail "bash completion of the installed morvane-find"
+bash "$root/packaging/tests/completion-test.sh" "$usr/share/bash-completion/completions" >/dev/null ||
+    fail "bash completions of the installed morvane-find and morvane-import"
 
 # The installed programs, with no display.
-for program in morvane morvane-find; do
+for program in morvane morvane-find morvane-import; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --version 2>&1)
     [ $? -eq 0 ] && [ "$(head -n1 <<<"$out")" = "$program $version" ] || fail "$program --version" "$out"
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --help 2>&1)
@@ -92,6 +92,29 @@ out=$(cd "$destdir" && env -u XDG_DATA_HOME HOME="$destdir/nobody" XDG_DATA_DIRS
     "$usr/bin/morvane-find" cirrhose 2>&1)
 [ $? -eq 2 ] && [ "$out" = "morvane-find: Fichier référence introuvable." ] ||
     fail "the installed sample is not a reference file" "$out"
+
+# An import in a folder of its own, from a tiny release file as ATIH writes it (Windows-1252,
+# CR LF) with one deleted code; then the installed morvane-find finds its codes there.
+work=$destdir/import
+mkdir -p "$work"
+{
+    printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\r\n'
+    printf 'A000  |0|OOO|0|CHOLERA A VIBRIO CHOLERAE 01|Chol\xe9ra \xe0 Vibrio cholerae 01\r\n'
+    printf 'A90   |3|OOO|0|DENGUE|*** SU17 *** Dengue [dengue classique]\r\n'
+    printf 'K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE DU FOIE|Cirrhose alcoolique du foie\r\n'
+} >"$work/LIBCIM10MULTI.TXT"
+out=$(cd "$work" && "$usr/bin/morvane-import" -t "v test" LIBCIM10MULTI.TXT 2>&1)
+[ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics et 0 acte ; laissés de côté : 1 code supprimé, 0 acte qui n'est plus valide, 0 code en double ; 0 caractère remplacé par « ? »." ] ||
+    fail "morvane-import of a release file" "$out"
+expected_bytes=$(printf 'v test\r\nCat Code\tLibell\xe9\r\nC A00\tChol\xe9ra\r\nC A000\tChol\xe9ra \xe0 Vibrio cholerae 01\r\nC K703\tCirrhose alcoolique du foie\r\n' | od -An -c)
+[ "$(od -An -c "$work/CIM10.TXT" 2>&1)" = "$expected_bytes" ] ||
+    fail "the bytes of the imported CIM10.TXT" "$(od -c "$work/CIM10.TXT" 2>&1)"
+listed=$(cd "$work" && ls -A)
+[ "$listed" = "$(printf 'CIM10.TXT\nLIBCIM10MULTI.TXT')" ] || fail "files left by morvane-import" "$listed"
+out=$(cd "$work" && env -u XDG_DATA_HOME HOME="$destdir/nobody" XDG_DATA_DIRS="$destdir/nowhere" \
+    "$usr/bin/morvane-find" choléra 2>&1)
+[ $? -eq 0 ] && [ "$out" = "$(printf 'CIM\tC\tA00\tCholéra\nCIM\tC\tA000\tCholéra à Vibrio cholerae 01')" ] ||
+    fail "morvane-find in the imported file" "$out"
 
 [ $failures -eq 0 ] && echo "installed tree: all checks passed"
 exit $((failures > 0))

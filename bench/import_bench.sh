@@ -10,10 +10,9 @@
 #   bench/import_bench.sh [-r ROUNDS] [RELEASE_FILE [WORKBOOK]]
 #
 # -r ROUNDS     timed rounds (default 5); medians are shown
-# RELEASE_FILE  LIBCIM10MULTI.TXT (default $MORVANE_BENCH_CIM, else
-#               ../shared/data/cim10/LIBCIM10MULTI.TXT beside the repository)
-# WORKBOOK      the CCAM descriptive à usage PMSI workbook (default $MORVANE_BENCH_CCAM, else
-#               ../shared/data/ccam/fichier_complementaire_ccam_descriptive_a_usage_pmsi_2021_v2.xlsx)
+# RELEASE_FILE  LIBCIM10MULTI.TXT of ATIH's CIM-10 FR kit (default $MORVANE_BENCH_CIM)
+# WORKBOOK      the CCAM descriptive à usage PMSI workbook (default $MORVANE_BENCH_CCAM)
+# The repository holds neither: give the year's real files, as a coder downloads them.
 # The program is $MORVANE_IMPORT, else build/release/import/morvane-import, built when absent
 # (an existing one is timed as it is: rebuild it after a change).
 set -uo pipefail
@@ -30,13 +29,13 @@ done
 shift $((OPTIND - 1))
 [[ $# -le 2 && $rounds =~ ^[1-9][0-9]*$ ]] || usage
 
-release=${1:-${MORVANE_BENCH_CIM:-$repo/../shared/data/cim10/LIBCIM10MULTI.TXT}}
-workbook=${2:-${MORVANE_BENCH_CCAM:-$repo/../shared/data/ccam/fichier_complementaire_ccam_descriptive_a_usage_pmsi_2021_v2.xlsx}}
+release=${1:-${MORVANE_BENCH_CIM:-}}
+workbook=${2:-${MORVANE_BENCH_CCAM:-}}
 importer=${MORVANE_IMPORT:-$repo/build/release/import/morvane-import}
 missing=no
 for file in "$release" "$workbook"; do
-    if [[ ! -f $file || ! -r $file ]]; then
-        echo "$0: missing input file: $file" >&2
+    if [[ -z $file || ! -f $file || ! -r $file ]]; then
+        echo "$0: missing input file: ${file:-(none given)}" >&2
         missing=yes
     fi
 done

@@ -1,12 +1,12 @@
 # minizip for a cross build to Windows: built here, by the same toolchain, from Debian's own
-# minizip source package (scripts/minizip-source.sh fetches and unpacks it), against Debian's
+# minizip source package (scripts/debian-source.sh fetches and unpacks it), against Debian's
 # static MinGW zlib (libz-mingw-w64-dev), so that the programs import no DLL of their own.
 # The headers are found as on Linux, `#include <unzip.h>`, the minizip folder on the path.
 set(MORVANE_MINIZIP_SOURCE "" CACHE PATH
-    "Debian's minizip source package, unpacked (scripts/minizip-source.sh prints where)")
+    "Debian's minizip source package, unpacked (scripts/debian-source.sh prints where)")
 if(NOT EXISTS "${MORVANE_MINIZIP_SOURCE}/unzip.c")
     message(FATAL_ERROR "No minizip sources in \"${MORVANE_MINIZIP_SOURCE}\": give the folder that "
-        "bash scripts/minizip-source.sh prints in MORVANE_MINIZIP_SOURCE")
+        "bash scripts/debian-source.sh minizip libminizip-dev prints in MORVANE_MINIZIP_SOURCE")
 endif()
 
 # The static library only: the import library libz.dll.a beside it would bring zlib1.dll.

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds Morvane for 64-bit Windows (the windows preset, with MinGW-w64 and a static Qt kit) and
 # runs its tests under Wine: the test programs (the console case also under Xvfb),
-# morvane-find.exe's output compared byte for byte with the Linux build's on the same files, and
-# the imported DLLs. The kit is QT_WINDOWS_PREFIX (an unpacked kit's folder, or its .tar.xz), else
-# the one in ../shared/toolchains when there is one; without a kit this says so and succeeds.
+# morvane-find.exe's output and morvane-import.exe's file and messages compared byte for byte
+# with the Linux build's on the same files, and the imported DLLs. The kit is QT_WINDOWS_PREFIX
+# (an unpacked kit's folder, or its .tar.xz), else the one in ../shared/toolchains when there is
+# one; without a kit this says so and succeeds.
 #
-#     bash scripts/test-windows.sh [LINUX_MORVANE_FIND]   (default: build/ci/cli/morvane-find)
+#     bash scripts/test-windows.sh [LINUX_MORVANE_FIND [LINUX_MORVANE_IMPORT]]
+#     (defaults: build/ci/cli/morvane-find and build/ci/import/morvane-import)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-linux_find=${1:-$root/build/ci/cli/morvane-find}
+linux_find=$(readlink -m "${1:-$root/build/ci/cli/morvane-find}")
+linux_import=$(readlink -m "${2:-$root/build/ci/import/morvane-import}")
 
 kit=${QT_WINDOWS_PREFIX:-}
 shared_kit=$root/../shared/toolchains/qt6.4.2-mingw-w64-static.tar.xz
@@ -38,16 +41,21 @@ bash "$root/scripts/install-packages.sh" "${WINDOWS_PACKAGES[@]}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
-# minizip is built from Debian's source package, fetched once into build/.
-minizip_source=${MORVANE_MINIZIP_SOURCE:-$(bash "$root/scripts/minizip-source.sh")}
+# minizip and expat are built from Debian's source packages, fetched once into build/ (or
+# from unpacked ones given in MORVANE_MINIZIP_SOURCE and MORVANE_EXPAT_SOURCE).
+fetch=$root/scripts/debian-source.sh
+minizip_source=${MORVANE_MINIZIP_SOURCE:-$(bash "$fetch" minizip libminizip-dev)}
+expat_source=${MORVANE_EXPAT_SOURCE:-$(bash "$fetch" expat libexpat1-dev)/expat}
 
 cd "$root"
-cmake --preset windows -DMORVANE_MINIZIP_SOURCE="$minizip_source" >/dev/null
+cmake --preset windows -DMORVANE_MINIZIP_SOURCE="$minizip_source" \
+    -DMORVANE_EXPAT_SOURCE="$expat_source" >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 build=$root/build/windows
 
 # The programs start on a bare Windows: they import only the system's own DLLs.
-for program in "$build/app/Morvane.exe" "$build/cli/morvane-find.exe"; do
+for program in "$build/app/Morvane.exe" "$build/cli/morvane-find.exe" \
+    "$build/import/morvane-import.exe"; do
     imported=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
     echo "$(basename "$program") imports:" $imported
     if echo "$imported" | grep -viE '^(api-ms-win-[a-z0-9-]+|advapi32|authz|comdlg32|d3d9|d3d11|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32)\.dll$'; then
@@ -137,6 +145,136 @@ if [ "$(cd "$work/elsewhere" && "$wine" "$work/program/morvane-find.exe" -c cirr
     echo "morvane-find.exe does not find CIM10.TXT beside itself" >&2
     exit 1
 fi
+# morvane-import.exe and the Linux build write the same file and say the same, on a release
+# file and a workbook made here: the file they write, their status and messages, and what is
+# left in the folder are compared, each run starting from the same copy of the fixtures.
+if [ ! -x "$linux_import" ]; then
+    echo "no Linux morvane-import at $linux_import: build the ci preset first" >&2
+    exit 1
+fi
+fixtures=$work/import-fixtures
+mkdir -p "$fixtures/Données été"
+# Windows-1252, CR LF: a parent of type 3, which stays, a deleted code, which goes, an Œ.
+{
+    printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\r\n'
+    printf 'A000  |0|OOO|0|CHOLERA A VIBRIO|Chol\xe9ra \xe0 Vibrio cholerae 01\r\n'
+    printf 'A90   |3|OOO|0|DENGUE|*** SU17 *** Dengue [dengue classique]\r\n'
+    printf 'R600  |0|OOO|0|OEDEME LOCALISE|\x8cd\xe8me localis\xe9  \r\n'
+} >"$fixtures/LIBCIM10MULTI.TXT"
+printf 'Ancienne table\r\nCat Code\tLibell\xe9\r\nC K703\tCirrhose alcoolique\r\n' \
+    >"$fixtures/Données été/CIM10.TXT"
+# The workbook's sheet: a title, acts (one with an œ, a ’ and a ≥, which Windows-1252 lacks,
+# one whose validity ended in 2009, one seen twice) and a note, every string shared.
+/usr/bin/python3 - "$fixtures/CCAM.xlsx" <<'PYTHON'
+import sys, zipfile
+from xml.sax.saxutils import escape
+
+rows = [
+    ("Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
+     "Typo ligne libellé", "Date de fin de validité"),
+    ("", "SYSTÈME NERVEUX CENTRAL, PÉRIPHÉRIQUE ET AUTONOME", "T", ""),
+    ("AHQP001", "Électromyographie par électrode de surface, sans enregistrement vidéo", "L", ""),
+    ("", "Avec ou sans : mesure des vitesses de conduction", "N", ""),
+    ("DEQP003", "Électrocardiographie sur ≥ 12 dérivations, pour un œdème du cœur’", "L", ""),
+    ("ZZQK002", "Acte dont la validité a pris fin", "L", 40000),
+    ("AHQP001", "Électromyographie en double", "L", ""),
+]
+strings = []
+def cell(value):
+    if isinstance(value, int):
+        return f"<c><v>{value}</v></c>"
+    if value == "":
+        return "<c/>"
+    if value not in strings:
+        strings.append(value)
+    return f'<c t="s"><v>{strings.index(value)}</v></c>'
+sheet = "".join(f'<row r="{n}">{"".join(cell(value) for value in row)}</row>'
+                for n, row in enumerate(rows, 1))
+schemas = "http://schemas.openxmlformats.org"
+main = f"{schemas}/spreadsheetml/2006/main"
+office = f"{schemas}/officeDocument/2006/relationships"
+types = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+parts = {
+    "[Content_Types].xml":
+        f'<Types xmlns="{schemas}/package/2006/content-types">'
+        '<Default Extension="rels" '
+        'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        f'<Override PartName="/xl/workbook.xml" ContentType="{types}.sheet.main+xml"/>'
+        f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{types}.worksheet+xml"/>'
+        f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}.sharedStrings+xml"/>'
+        "</Types>",
+    "xl/workbook.xml":
+        f'<workbook xmlns="{main}" xmlns:r="{office}"><sheets>'
+        '<sheet name="CCAM" sheetId="1" r:id="rId1"/></sheets></workbook>',
+    "xl/_rels/workbook.xml.rels":
+        f'<Relationships xmlns="{schemas}/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{office}/worksheet" Target="worksheets/sheet1.xml"/>'
+        f'<Relationship Id="rId2" Type="{office}/sharedStrings" Target="sharedStrings.xml"/>'
+        "</Relationships>",
+    "xl/worksheets/sheet1.xml":
+        f'<worksheet xmlns="{main}"><sheetData>{sheet}</sheetData></worksheet>',
+}
+parts["xl/sharedStrings.xml"] = (
+    f'<sst xmlns="{main}" count="{len(strings)}" uniqueCount="{len(strings)}">'
+    + "".join(f"<si><t>{escape(text)}</t></si>" for text in strings) + "</sst>")
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as workbook:
+    for name, text in parts.items():
+        workbook.writestr(name, '<?xml version="1.0" encoding="UTF-8"?>\n' + text)
+PYTHON
+# compare_import NAME STATUS FOLDER OUTPUT ARGUMENT...: runs both programs from FOLDER (in a
+# copy of the fixtures) with the arguments, each expected to end with STATUS, then compares
+# the file OUTPUT (relative to FOLDER), their messages and what the folders hold.
+compare_import() {
+    local name=$1 expected=$2 folder=$3 output=$4
+    shift 4
+    local side status program=()
+    for side in linux windows; do
+        program=("$linux_import")
+        [ "$side" = windows ] && program=("$wine" "$build/import/morvane-import.exe")
+        rm -rf "$work/import" && cp -r "$fixtures" "$work/import"
+        status=0
+        (cd "$work/import/$folder" && "${program[@]}" "$@" >"$work/$side.out" 2>"$work/$side.err") ||
+            status=$?
+        echo "$status" >"$work/$side.status"
+        (cd "$work/import" && find . | LC_ALL=C sort) >"$work/$side.files"
+        if [ -f "$work/import/$folder/$output" ]; then
+            cp "$work/import/$folder/$output" "$work/$side.written"
+        else
+            echo "(no file)" >"$work/$side.written"
+        fi
+    done
+    if [ "$(cat "$work/linux.status")" != "$expected" ]; then
+        echo "morvane-import ends with status $(cat "$work/linux.status") on $name, not $expected:" \
+            "$(cat "$work/linux.err")" >&2
+        exit 1
+    fi
+    local part
+    for part in status out err files written; do
+        if ! cmp -s "$work/linux.$part" "$work/windows.$part"; then
+            echo "morvane-import.exe differs from Linux on $name ($part):" >&2
+            diff <(od -c "$work/linux.$part") <(od -c "$work/windows.$part") >&2 || true
+            exit 1
+        fi
+    done
+}
+compare_import "both files" 0 . CIM10.TXT -t "v test" LIBCIM10MULTI.TXT CCAM.xlsx
+compare_import "the workbook alone" 0 . CIM10.TXT -t "v test" CCAM.xlsx
+compare_import "the release file alone" 0 . CIM10.TXT --table-version="v test" LIBCIM10MULTI.TXT
+compare_import "a missing file" 2 "Données été" CIM10.TXT -t "v test" ../LIBCIM10MULTI.TXT absent.xlsx
+if ! cmp -s "$work/windows.written" "$fixtures/Données été/CIM10.TXT"; then
+    echo "morvane-import.exe changed the old file on a failure" >&2
+    exit 1
+fi
+compare_import "a folder with accents" 0 "Données été" CIM10.TXT -t "v test" ../CCAM.xlsx \
+    ../LIBCIM10MULTI.TXT
+compare_import "-o into it" 0 . "Données été/Référence.txt" -t "v test" \
+    -o "Données été/Référence.txt" LIBCIM10MULTI.TXT
+compare_import "no file" 2 . CIM10.TXT -t "v test"
+compare_import "a bad option" 2 . CIM10.TXT --zzz LIBCIM10MULTI.TXT
+compare_import "version" 0 . CIM10.TXT --version
+echo "morvane-import.exe gives the Linux build's bytes on every case"
+
 # The window program answers on the command line without opening a window.
 "$wine" "$build/app/Morvane.exe" --version | head -n 1
 echo "Windows tests passed"

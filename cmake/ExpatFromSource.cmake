@@ -11,8 +11,13 @@ foreach(option EXPAT_BUILD_TOOLS EXPAT_BUILD_EXAMPLES EXPAT_BUILD_TESTS EXPAT_SH
         EXPAT_BUILD_DOCS EXPAT_BUILD_PKGCONFIG EXPAT_ENABLE_INSTALL)
     set(${option} OFF CACHE BOOL "" FORCE)
 endforeach()
+# Debian's patches test `#if XML_DTD == 1`, as its autotools build defines it, where expat's
+# own CMake build writes an empty definition: the configuration header leaves it out, and the
+# command line gives it as Debian's build does.
+set(EXPAT_DTD OFF CACHE BOOL "" FORCE)
 enable_language(C)
 add_subdirectory(${MORVANE_EXPAT_SOURCE} ${CMAKE_BINARY_DIR}/expat EXCLUDE_FROM_ALL SYSTEM)
+target_compile_definitions(expat PRIVATE XML_DTD=1)
 # Third-party code, compiled as its authors build it: its warnings are not this project's to fix.
 target_compile_options(expat PRIVATE -w)
 add_library(Morvane::Expat ALIAS expat)

@@ -24,11 +24,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
 [[ $(field Maintainer) == *" <"*@*">" ]] || fail "Maintainer: $(field Maintainer)"
 [ -z "$(field Homepage)" ] || fail "a Homepage that does not exist: $(field Homepage)"
-# dpkg-shlibdeps found the libraries the programs link.
+# dpkg-shlibdeps found the libraries the programs link, morvane-import's zip and XML readers
+# too (zlib comes with libminizip1, as morvane-import never calls it itself). Debian 13 and
+# Ubuntu 24.04 name some of them with a t64 ending.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    [[ $depends == *"$library "* || $depends == *"$library," || $depends == *"$library" ]] ||
-        fail "Depends lacks $library" "$depends"
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libminizip1 libexpat1; do
+    [[ $depends =~ (^|, )${library//+/\\+}(t64)?( |,|$) ]] || fail "Depends lacks $library" "$depends"
 done
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == "recherche des codes CIM-10 et CDAM par mots-clés" ]] ||

@@ -19,7 +19,10 @@ XML_Parser ParserOf(void* parser) {
 } // namespace
 
 XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& handler)
-    : Zip_(zip), Entry_(entry), Handler_(handler), Parser_(XML_ParserCreate("UTF-8")) {
+    : Zip_(zip), Entry_(entry), Handler_(handler) {
+    // Opened first: a missing entry throws before there is a parser to free.
+    Zip_.Open(entry);
+    Parser_ = XML_ParserCreate("UTF-8");
     if (Parser_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -28,7 +31,6 @@ XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& hand
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
     XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
-    Zip_.Open(entry);
 }
 
 XmlReader::~XmlReader() {

@@ -52,7 +52,7 @@ private:
     ZipArchive& Zip_;
     std::string Entry_;
     XmlHandler& Handler_;
-    void* Parser_; // an XML_Parser: expat stays out of the header
+    void* Parser_ = nullptr; // an XML_Parser: expat stays out of the header
     std::exception_ptr Error_;
     bool Finished_ = false;
 };

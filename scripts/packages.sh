@@ -1,10 +1,10 @@
 # The Debian packages each job needs, sourced by the scripts beside this file.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-liberation2 libminizip-dev
-    zlib1g-dev)
+    libexpat1-dev zlib1g-dev)
 # The core and morvane-find with their tests (the cli preset), without Qt.
 CLI_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev)
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets.
-FUZZ_PACKAGES=(cmake make clang libclang-rt-dev)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-dev libminizip-dev libexpat1-dev zlib1g-dev)
 # The freedesktop and Debian validators, man, and what the installed tree's checks run.
 PACKAGE_CHECK_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db groff-base
     bash-completion librsvg2-bin locales)

@@ -54,6 +54,12 @@ su coder -c 'mkdir -p ~/.local/share/morvane && cp /tmp/sample.txt ~/.local/shar
 echo "== a search from the home folder, with ~/.local/share/morvane/CIM10.TXT"
 su coder -c 'cd ~ && morvane-find cirrhose alcool; morvane-find -c cirrhose'
 
+echo "== morvane-import --version"; morvane-import --version | head -n 1
+echo "== man morvane-import (first lines)"; MANPAGER=cat MANWIDTH=80 man morvane-import | head -n 8
+echo "== a release file imported into ~/.local/share/morvane/CIM10.TXT, then searched"
+su coder -c "cd ~ && printf 'A00   |3|OOO|0|CHOLERA|Chol\\351ra\\r\\nK703  |0|OOO|0|CIRRHOSE|Cirrhose alcoolique\\r\\n' >LIB.TXT &&
+    morvane-import -o ~/.local/share/morvane/CIM10.TXT LIB.TXT && morvane-find cirrhose"
+
 echo "== the window, started from the desktop entry's Exec line"
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/fr.morvane.Morvane.desktop)
 su coder -s /bin/bash -c "cd ~ && { Xvfb :7 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=\$!; };

@@ -80,5 +80,7 @@ if [ -n "$left" ]; then
 fi
 echo "== removal left none of the package's $(wc -w <<<"$owned") files behind"
 INSIDE
-convert "$target/tmp/window.xwd" "$root/build/window-$suite.png" 2>/dev/null &&
+# Without ImageMagick the picture stays in the root as an xwd file; that is no failure.
+if convert "$target/tmp/window.xwd" "$root/build/window-$suite.png" 2>/dev/null; then
     echo "the window as it opened: build/window-$suite.png"
+fi

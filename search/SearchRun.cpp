@@ -99,8 +99,9 @@ void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
         if (LineCount_ > 2 && matcher.Matches(line, nextLine)) {
             const CodeEntry entry = BuildEntry(line);
             const ResultList list = TargetList(entry);
-            ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
+            // Counted once the front took it: an AddEntry that throws took nothing.
             KeepScanning_ = view.AddEntry(list, entry);
+            ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
         }
         nextLine = WordMatcher::Known::Nothing;
         if (!view.PumpEvents()) {

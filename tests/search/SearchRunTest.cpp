@@ -373,6 +373,31 @@ TEST_F(SearchRunTest, MemoryExhaustionTakesTheSameRoad) {
     EXPECT_EQ(run.BlockCount(), 9);
 }
 
+// The counts are the rows the front took: an entry whose AddEntry throws (the front's store out
+// of memory) is not counted, on the way out either.
+TEST_F(SearchRunTest, AnEntryTheFrontFailedToTakeIsNotCounted) {
+    struct FailingSecondEntry : RecordingView {
+        bool AddEntry(ResultList list, const CodeEntry& entry) override {
+            if (Diagnoses.size() + Procedures.size() == 1) {
+                throw std::bad_alloc();
+            }
+            return RecordingView::AddEntry(list, entry);
+        }
+    } view;
+    Write(SmallFile());
+    SearchRun run(File(), 1, Reader);
+    view.Query = "c";
+    view.RecordLines = false;
+    EXPECT_THROW(run.Find(view), std::bad_alloc);
+    EXPECT_EQ(view.Diagnoses.size(), 1u);
+    EXPECT_TRUE(view.Procedures.empty());
+    EXPECT_EQ(run.EntryCount(ResultList::Diagnoses), 1);
+    EXPECT_EQ(run.EntryCount(ResultList::Procedures), 0);
+    const Lines tail(view.Transcript.end() - 2, view.Transcript.end());
+    EXPECT_EQ(tail,
+              (Lines{"SetDiagnosisStatus CIM: 1 trouvés", "SetProcedureStatus CDAM: 0 trouvés"}));
+}
+
 // Yields any number of empty lines without touching a disc, then one data line.
 class EmptyLines : public LineSource {
 public:

@@ -2,27 +2,13 @@
 // on in UTF-8, so that the same parser and the same '?' rule serve as on Linux.
 
 #include "FindCommand.h"
+
 #include "WindowsText.h"
 
-#include <string>
-#include <vector>
-#include <windows.h>
-
 int main() {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) {
+    WindowsText::Utf8Arguments arguments;
+    if (!arguments.Read()) {
         return FindTrouble;
     }
-    std::vector<std::string> words;
-    for (int i = 0; i < count; ++i) {
-        words.push_back(WindowsText::Utf8FromWide(wide[i]));
-    }
-    ::LocalFree(wide);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    return RunFindCommand(count, argv.data());
+    return RunFindCommand(arguments.Count(), arguments.Vector());
 }

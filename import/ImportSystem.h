@@ -44,8 +44,15 @@ public:
     void Commit();
 
 private:
-    void Fail(const char* what, int errnoValue);
+    [[noreturn]] void Fail(const char* what, int errnoValue);
     void Discard() noexcept;
+
+    // The system's part, in PosixSystem.cpp or WindowsSystem.cpp: each gives 0 or an errno.
+    // Opens File_ on a new temporary file in the target's folder, named in Temporary_.
+    int CreateTemporary();
+    static int SyncToDisc(std::FILE* file);
+    static int Replace(const std::string& temporary, const std::string& target);
+    static void Remove(const std::string& temporary) noexcept;
 
     std::string Target_;
     std::string Temporary_;

@@ -1,6 +1,5 @@
 #include "ImportSystem.h"
 
-#include "ImportFailure.h"
 #include "IoError.h"
 
 #include "Ansi.h"
@@ -93,13 +92,12 @@ mode_t NewFileMode() {
 
 } // namespace
 
-ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
+int ReplacingFile::CreateTemporary() {
     // A dot file in the same folder: the rename stays within one file system.
     std::string pattern = FolderOf(Target_) + "/." + NameOf(Target_) + ".XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        throw ImportFailure(Target_ +
-                            " : impossible d'écrire dans son dossier : " + ErrorText(errno));
+        return errno;
     }
     Temporary_ = pattern;
     // A file replaced keeps its permissions; a new one gets the usual ones, not mkstemp's 0600.
@@ -107,65 +105,33 @@ ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
     const mode_t mode = ::stat(Target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                             ? old.st_mode & 07777
                             : NewFileMode();
-    File_ = ::fdopen(descriptor, "wb");
-    if (File_ == nullptr) {
+    if (::fchmod(descriptor, mode) != 0 || (File_ = ::fdopen(descriptor, "wb")) == nullptr) {
         const int error = errno;
         ::close(descriptor);
-        Fail("impossible d'écrire", error);
+        return error;
     }
-    if (::fchmod(descriptor, mode) != 0) {
-        Fail("impossible d'écrire", errno);
-    }
+    return 0;
 }
 
-ReplacingFile::~ReplacingFile() {
-    Discard();
+int ReplacingFile::SyncToDisc(std::FILE* file) {
+    return ::fsync(::fileno(file)) == 0 ? 0 : errno;
 }
 
-void ReplacingFile::Write(std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), File_) != bytes.size()) {
-        Fail("écriture impossible", errno);
+int ReplacingFile::Replace(const std::string& temporary, const std::string& target) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return errno;
     }
-}
-
-void ReplacingFile::Commit() {
-    if (std::fflush(File_) != 0) {
-        Fail("écriture impossible", errno);
-    }
-    if (::fsync(::fileno(File_)) != 0) {
-        Fail("écriture impossible", errno);
-    }
-    const int closed = std::fclose(File_);
-    File_ = nullptr;
-    if (closed != 0) {
-        Fail("écriture impossible", errno);
-    }
-    if (::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
-        Fail("impossible de remplacer le fichier", errno);
-    }
-    Temporary_.clear();
     // The rename itself reaches the disc with its folder.
-    const int folder = ::open(FolderOf(Target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+    return 0;
 }
 
-void ReplacingFile::Fail(const char* what, int errnoValue) {
-    Discard();
-    throw ImportFailure(Target_ + " : " + what + " : " + ErrorText(errnoValue));
-}
-
-void ReplacingFile::Discard() noexcept {
-    if (File_ != nullptr) {
-        std::fclose(File_);
-        File_ = nullptr;
-    }
-    if (!Temporary_.empty()) {
-        ::unlink(Temporary_.c_str());
-        Temporary_.clear();
-    }
+void ReplacingFile::Remove(const std::string& temporary) noexcept {
+    ::unlink(temporary.c_str());
 }
 
 } // namespace ImportSystem

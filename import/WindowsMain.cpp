@@ -7,25 +7,10 @@
 
 #include "WindowsText.h"
 
-#include <string>
-#include <vector>
-#include <windows.h>
-
 int main() {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) {
+    WindowsText::Utf8Arguments arguments;
+    if (!arguments.Read()) {
         return ImportTrouble;
     }
-    std::vector<std::string> words;
-    for (int i = 0; i < count; ++i) {
-        words.push_back(WindowsText::Utf8FromWide(wide[i]));
-    }
-    ::LocalFree(wide);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    return RunImportCommand(count, argv.data(), ImportSystem::LocalToday());
+    return RunImportCommand(arguments.Count(), arguments.Vector(), ImportSystem::LocalToday());
 }

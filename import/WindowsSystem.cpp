@@ -1,6 +1,5 @@
 #include "ImportSystem.h"
 
-#include "ImportFailure.h"
 #include "IoError.h"
 
 #include "Ansi.h"
@@ -130,7 +129,7 @@ std::chrono::sys_days LocalToday() {
     return std::chrono::year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday;
 }
 
-ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
+int ReplacingFile::CreateTemporary() {
     const std::wstring wideTarget = WindowsText::WideFromUtf8(Target_);
     const std::wstring stem = FolderOf(wideTarget) + L"\\~" + NameOf(wideTarget) + L"." +
                               std::to_wstring(::GetCurrentProcessId()) + L".";
@@ -143,70 +142,41 @@ ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
             if (::GetLastError() == ERROR_FILE_EXISTS && attempt < 100) {
                 continue;
             }
-            throw ImportFailure(Target_ + " : impossible d'écrire dans son dossier : " +
-                                ErrorText(ErrnoFor(::GetLastError())));
+            return ErrnoFor(::GetLastError());
         }
         Temporary_ = WindowsText::Utf8FromWide(name);
         const int descriptor =
             ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (descriptor < 0) {
             ::CloseHandle(handle);
-            Fail("impossible d'écrire", EIO);
+            return EIO;
         }
         File_ = ::_fdopen(descriptor, "wb");
         if (File_ == nullptr) {
             ::_close(descriptor);
-            Fail("impossible d'écrire", EIO);
+            return EIO;
         }
-        return;
+        return 0;
     }
 }
 
-ReplacingFile::~ReplacingFile() {
-    Discard();
+int ReplacingFile::SyncToDisc(std::FILE* file) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    return ::FlushFileBuffers(handle) != 0 ? 0 : ErrnoFor(::GetLastError());
 }
 
-void ReplacingFile::Write(std::string_view bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), File_) != bytes.size()) {
-        Fail("écriture impossible", errno);
-    }
-}
-
-void ReplacingFile::Commit() {
-    if (std::fflush(File_) != 0) {
-        Fail("écriture impossible", errno);
-    }
-    if (::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(File_)))) == 0) {
-        Fail("écriture impossible", ErrnoFor(::GetLastError()));
-    }
-    const int closed = std::fclose(File_);
-    File_ = nullptr;
-    if (closed != 0) {
-        Fail("écriture impossible", errno);
-    }
+int ReplacingFile::Replace(const std::string& temporary, const std::string& target) {
     // MoveFileEx replaces the old file in one step; when it fails the old file stays whole.
-    if (::MoveFileExW(WindowsText::WideFromUtf8(Temporary_).c_str(),
-                      WindowsText::WideFromUtf8(Target_).c_str(),
+    if (::MoveFileExW(WindowsText::WideFromUtf8(temporary).c_str(),
+                      WindowsText::WideFromUtf8(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        Fail("impossible de remplacer le fichier", ErrnoFor(::GetLastError()));
+        return ErrnoFor(::GetLastError());
     }
-    Temporary_.clear();
+    return 0;
 }
 
-void ReplacingFile::Fail(const char* what, int errnoValue) {
-    Discard();
-    throw ImportFailure(Target_ + " : " + what + " : " + ErrorText(errnoValue));
-}
-
-void ReplacingFile::Discard() noexcept {
-    if (File_ != nullptr) {
-        std::fclose(File_);
-        File_ = nullptr;
-    }
-    if (!Temporary_.empty()) {
-        ::DeleteFileW(WindowsText::WideFromUtf8(Temporary_).c_str());
-        Temporary_.clear();
-    }
+void ReplacingFile::Remove(const std::string& temporary) noexcept {
+    ::DeleteFileW(WindowsText::WideFromUtf8(temporary).c_str());
 }
 
 } // namespace ImportSystem

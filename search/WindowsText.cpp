@@ -2,6 +2,8 @@
 
 #include "Ansi.h"
 
+#include <windows.h>
+
 namespace {
 
 // Decodes UTF-16 into code points, a lone surrogate becoming U+FFFD.
@@ -100,6 +102,22 @@ std::wstring WideFromUtf8(std::string_view utf8) {
         }
     }
     return wide;
+}
+
+Utf8Arguments::Utf8Arguments() {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            Words_.push_back(Utf8FromWide(wide[i]));
+        }
+        ::LocalFree(wide);
+        Read_ = true;
+    }
+    for (std::string& word : Words_) {
+        Pointers_.push_back(word.data());
+    }
+    Pointers_.push_back(nullptr);
 }
 
 } // namespace WindowsText

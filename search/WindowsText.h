@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace WindowsText {
 
@@ -18,5 +19,25 @@ std::string AnsiFromWide(std::wstring_view wide);
 std::string Utf8FromWide(std::wstring_view wide);
 // Invalid UTF-8 becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
+
+// The program's arguments, read in UTF-16 from the system and held in UTF-8, as an argv for the
+// command-line parsers, which are the same on every system.
+class Utf8Arguments {
+public:
+    Utf8Arguments();
+    Utf8Arguments(const Utf8Arguments&) = delete;
+    Utf8Arguments& operator=(const Utf8Arguments&) = delete;
+
+    // False when the system could not give the command line.
+    bool Read() const { return Read_; }
+    int Count() const { return static_cast<int>(Words_.size()); }
+    // Null-terminated, as main's argv.
+    char** Vector() { return Pointers_.data(); }
+
+private:
+    bool Read_ = false;
+    std::vector<std::string> Words_;
+    std::vector<char*> Pointers_;
+};
 
 } // namespace WindowsText

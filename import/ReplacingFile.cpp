@@ -1,0 +1,61 @@
+#include "ImportFailure.h"
+#include "ImportSystem.h"
+
+#include <cerrno>
+
+namespace ImportSystem {
+
+ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
+    if (const int error = CreateTemporary()) {
+        Discard();
+        throw ImportFailure(Target_ +
+                            " : impossible d'écrire dans son dossier : " + ErrorText(error));
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    Discard();
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), File_) != bytes.size()) {
+        Fail("écriture impossible", errno);
+    }
+}
+
+void ReplacingFile::Commit() {
+    if (std::fflush(File_) != 0) {
+        Fail("écriture impossible", errno);
+    }
+    if (const int error = SyncToDisc(File_)) {
+        Fail("écriture impossible", error);
+    }
+    const int closed = std::fclose(File_);
+    File_ = nullptr;
+    if (closed != 0) {
+        Fail("écriture impossible", errno);
+    }
+    if (const int error = Replace(Temporary_, Target_)) {
+        Fail("impossible de remplacer le fichier", error);
+    }
+    Temporary_.clear();
+}
+
+void ReplacingFile::Fail(const char* what, int errnoValue) {
+    Discard();
+    throw ImportFailure(Target_ + " : " + what + " : " +
+                        ErrorText(errnoValue != 0 ? errnoValue : EIO));
+}
+
+void ReplacingFile::Discard() noexcept {
+    if (File_ != nullptr) {
+        std::fclose(File_);
+        File_ = nullptr;
+    }
+    if (!Temporary_.empty()) {
+        Remove(Temporary_);
+        Temporary_.clear();
+    }
+}
+
+} // namespace ImportSystem

@@ -1,6 +1,7 @@
 #include "EscapedField.h"
 
 #include "Ansi.h"
+#include "CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -116,10 +117,7 @@ char* WriteBytewise(std::string_view field, char* out) {
 }
 
 #if defined(MORVANE_SSSE3_PATH)
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    return has;
-}
+using CpuFeatures::HasSsse3;
 
 // Moves past the bytes of a block before its first stop, a byte that is neither printable
 // ASCII nor a Latin-1 letter, whose forms are already stored from out on (high marks the

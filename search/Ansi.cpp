@@ -1,5 +1,7 @@
 #include "Ansi.h"
 
+#include "CpuFeatures.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -142,11 +144,6 @@ inline bool ConvertLatinLetter(char* text, std::size_t size, std::size_t& in, st
 }
 
 #if defined(MORVANE_AVX2_PATH)
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // ASCII blocks of 32 bytes and the accented letters between them, until anything else or the
 // last 32 bytes. A whole block is stored at out only where that covers no byte not yet read:
 // in place, or once the output trails the input by a block.
@@ -249,7 +246,7 @@ InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final) {
     std::size_t out = 0;
     while (in < size) {
 #if defined(MORVANE_AVX2_PATH)
-        if (HasAvx2()) {
+        if (CpuFeatures::HasAvx2()) {
             ConvertLatinAvx2(text, size, in, out);
         }
 #endif

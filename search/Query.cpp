@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "Ansi.h"
+#include "CpuFeatures.h"
 
 // Every x86-64 processor of the last decade has AVX2; others take the plain loop.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -144,10 +145,7 @@ std::int64_t CountFrom(std::string_view text, std::size_t at, char lineEnd) {
 }
 
 #if defined(MORVANE_AVX2_PATH)
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+using CpuFeatures::HasAvx2;
 
 // The first confirmed match among the candidate starts of one block, or npos.
 std::size_t FirstConfirmed(const char* block, std::uint32_t candidates, const std::string& word) {

@@ -168,6 +168,61 @@ __attribute__((target("avx2"))) void ConvertLatinAvx2(char* text, std::size_t si
 }
 #endif
 
+// The processor's fast path, if any, then words of eight bytes, then one sequence at a time.
+template <bool WithAvx2>
+InPlaceConversion ConvertInPlace(char* text, std::size_t size, bool final) {
+    std::size_t in = 0;
+    std::size_t out = 0;
+    while (in < size) {
+#if defined(MORVANE_AVX2_PATH)
+        if constexpr (WithAvx2) {
+            ConvertLatinAvx2(text, size, in, out);
+        }
+#endif
+        // ASCII runs, most of a French file, go eight bytes at a time. The output never
+        // passes the input, so a whole word stored at out only covers bytes already read.
+        while (in + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + in, 8);
+            const std::uint64_t high = word & 0x8080808080808080u;
+            if (high != 0) {
+                const auto ascii = static_cast<std::size_t>(__builtin_ctzll(high) / 8);
+                // The whole word may be stored once the output trails by a word or more.
+                if (in - out >= 8) {
+                    std::memcpy(text + out, &word, 8);
+                } else {
+                    std::memmove(text + out, text + in, ascii);
+                }
+                out += ascii;
+                in += ascii;
+                break;
+            }
+            std::memcpy(text + out, &word, 8);
+            out += 8;
+            in += 8;
+        }
+        while (in < size && static_cast<unsigned char>(text[in]) < 0x80) {
+            text[out++] = text[in++];
+        }
+        if (in == size) {
+            break;
+        }
+        if (ConvertLatinLetter(text, size, in, out)) {
+            continue;
+        }
+        const std::string_view rest(text + in, size - in);
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(rest, codePoint);
+        if (length == 0 && !final && rest.size() < 4 && IsCutOffSequence(rest)) {
+            std::memmove(text + out, text + in, rest.size());
+            return {out, rest.size()};
+        }
+        text[out++] = length == 0 ? '?' : static_cast<char>(FromUnicode(codePoint).value_or('?'));
+        in += length == 0 ? 1 : length;
+    }
+    return {out, 0};
+}
+
 } // namespace
 
 unsigned char UpperCase(unsigned char byte) {
@@ -242,56 +297,24 @@ std::string FromUtf8(std::string_view utf8) {
 }
 
 InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final) {
-    std::size_t in = 0;
-    std::size_t out = 0;
-    while (in < size) {
 #if defined(MORVANE_AVX2_PATH)
-        if (CpuFeatures::HasAvx2()) {
-            ConvertLatinAvx2(text, size, in, out);
-        }
-#endif
-        // ASCII runs, most of a French file, go eight bytes at a time. The output never
-        // passes the input, so a whole word stored at out only covers bytes already read.
-        while (in + 8 <= size) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text + in, 8);
-            const std::uint64_t high = word & 0x8080808080808080u;
-            if (high != 0) {
-                const auto ascii = static_cast<std::size_t>(__builtin_ctzll(high) / 8);
-                // The whole word may be stored once the output trails by a word or more.
-                if (in - out >= 8) {
-                    std::memcpy(text + out, &word, 8);
-                } else {
-                    std::memmove(text + out, text + in, ascii);
-                }
-                out += ascii;
-                in += ascii;
-                break;
-            }
-            std::memcpy(text + out, &word, 8);
-            out += 8;
-            in += 8;
-        }
-        while (in < size && static_cast<unsigned char>(text[in]) < 0x80) {
-            text[out++] = text[in++];
-        }
-        if (in == size) {
-            break;
-        }
-        if (ConvertLatinLetter(text, size, in, out)) {
-            continue;
-        }
-        const std::string_view rest(text + in, size - in);
-        char32_t codePoint = 0;
-        const std::size_t length = DecodeUtf8(rest, codePoint);
-        if (length == 0 && !final && rest.size() < 4 && IsCutOffSequence(rest)) {
-            std::memmove(text + out, text + in, rest.size());
-            return {out, rest.size()};
-        }
-        text[out++] = length == 0 ? '?' : static_cast<char>(FromUnicode(codePoint).value_or('?'));
-        in += length == 0 ? 1 : length;
+    if (CpuFeatures::HasAvx2()) {
+        return ConvertInPlace<true>(text, size, final);
     }
-    return {out, 0};
+#endif
+    return ConvertInPlace<false>(text, size, final);
+}
+
+// In the order FromUtf8InPlace prefers them.
+std::vector<InPlaceConverter> InPlaceConverters() {
+    std::vector<InPlaceConverter> converters;
+#if defined(MORVANE_AVX2_PATH)
+    if (CpuFeatures::HasAvx2()) {
+        converters.push_back({"avx2", ConvertInPlace<true>});
+    }
+#endif
+    converters.push_back({"words", ConvertInPlace<false>});
+    return converters;
 }
 
 bool LooksLikeUtf8(std::string_view text, bool final) {

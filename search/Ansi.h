@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Ansi {
 
@@ -41,6 +42,13 @@ struct InPlaceConversion {
     std::size_t Left; // bytes of a cut-off sequence at the end
 };
 InPlaceConversion FromUtf8InPlace(char* text, std::size_t size, bool final);
+// The ways of converting in place that this processor has, the one FromUtf8InPlace takes
+// first; the others are there for the tests, since each processor runs only the fastest.
+struct InPlaceConverter {
+    const char* Name;
+    InPlaceConversion (*Convert)(char* text, std::size_t size, bool final);
+};
+std::vector<InPlaceConverter> InPlaceConverters();
 
 // Whether text is UTF-8 rather than Windows-1252: at least one multi-byte sequence and no
 // invalid one. A sequence cut off by the end counts as neither unless final.

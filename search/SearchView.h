@@ -58,8 +58,9 @@ public:
     // animation, hide STOP, show Find.
     virtual void ShowBusy() {}
     virtual void ShowIdle() {}
-    // Handles every waiting event and returns when none is left: false when one of them asked
-    // the search to stop (STOP, Escape).
+    // The screen's turn, after each line or run of lines: it may handle its waiting events
+    // here, as often as it needs (the window's does every few milliseconds and otherwise
+    // returns at once). False when the user asked the search to stop (STOP, Escape).
     virtual bool PumpEvents() { return true; }
     virtual void Beep() {}
 };

@@ -86,10 +86,16 @@ void ColourList(ResultListView* list, const QColor& background, const QColor& te
     list->setFont(Styled(list->font(), true, false));
 }
 
-// Qt types the character of Alt and a letter into a text field. With Alt a key is a command
-// here, and one that nothing took (Alt+R while Find is hidden, Alt+X) must not change the text.
+// The modifiers that make a key a command: Shift and the keypad's flag aside.
+Qt::KeyboardModifiers CommandModifiers(const QKeyEvent& key) {
+    return key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+}
+
+// Qt types the character of Alt and a letter into a text field. With Alt alone a key is a
+// command here, and one that nothing took (Alt+R while Find is hidden, Alt+X) must not change
+// the text. Qt on Windows reports AltGr as Ctrl+Alt: such a key types its character.
 bool TypesWithAlt(const QWidget& receiver, const QKeyEvent& key) {
-    return key.modifiers().testFlag(Qt::AltModifier) &&
+    return CommandModifiers(key) == Qt::AltModifier &&
            receiver.testAttribute(Qt::WA_InputMethodEnabled) && !key.text().isEmpty() &&
            key.text().front().isPrint();
 }
@@ -368,8 +374,7 @@ bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
             return false;
         }
     }
-    const Qt::KeyboardModifiers modifiers =
-        key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const Qt::KeyboardModifiers modifiers = CommandModifiers(key);
     const bool alt = modifiers == Qt::AltModifier;
     if (modifiers != Qt::NoModifier && !(alt && key.key() == Qt::Key_R)) {
         return false;

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -138,6 +139,8 @@ private slots:
     void hiddenFindTakesNoKey();
     void altKeysTypeNothing_data();
     void altKeysTypeNothing();
+    void altGrTypesItsCharacter_data();
+    void altGrTypesItsCharacter();
     void stopPartWay_data();
     void stopPartWay();
     void eventWaitsAtMostFiveMilliseconds_data();
@@ -502,6 +505,72 @@ void MainFormTest::altKeysTypeNothing() {
     QCOMPARE(texts[1], texts[0]);
     // The next Enter searches what was typed.
     QCOMPARE(form.Edit1->currentText(), u"foie"_qs);
+}
+
+void MainFormTest::altGrTypesItsCharacter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inCategoryEditor");
+    QTest::addColumn<bool>("duringSearch");
+    // Qt on Windows reports AltGr as Ctrl+Alt: with the character it types, it is no command.
+    const std::pair<const char*, QString> characters[] = {
+        {"at", u"@"_qs},      {"hash", u"#"_qs}, {"brace", u"{"_qs},
+        {"bracket", u"["_qs}, {"bar", u"|"_qs},  {"backslash", u"\\"_qs},
+        {"tilde", u"~"_qs},   {"euro", u"€"_qs}, {"oe", u"œ"_qs}};
+    for (const auto& [name, text] : characters) {
+        QTest::addRow("altgr_%s_in_query_box", name) << text << false << false;
+        QTest::addRow("altgr_%s_in_category_editor", name) << text << true << false;
+    }
+    QTest::newRow("altgr_oe_in_query_box_during_search") << u"œ"_qs << false << true;
+}
+
+void MainFormTest::altGrTypesItsCharacter() {
+    QFETCH(QString, text);
+    QFETCH(bool, inCategoryEditor);
+    QFETCH(bool, duringSearch);
+    OpenWindow window(duringSearch ? LargeFile(20000) : SmallFile());
+    TMainForm& form = *window;
+    QStringList texts; // the field's text before and after the key
+    const auto pressKey = [&] {
+        QWidget* field = form.Edit1->lineEdit();
+        if (inCategoryEditor) {
+            ResultListView* list = form.ListViewCIM;
+            list->setFocus();
+            list->setCurrentIndex(list->model()->index(0, 2));
+            QTest::keyClick(list, Qt::Key_F2);
+            field = QApplication::focusWidget();
+        } else {
+            form.Edit1->setFocus();
+        }
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        QVERIFY(edit != nullptr);
+        edit->end(false);
+        texts << edit->text();
+        // The key as Windows' key mapper names it: the character's upper case.
+        const auto key = Qt::Key(text.toUpper().front().unicode());
+        const Qt::KeyboardModifiers altGr = Qt::ControlModifier | Qt::AltModifier;
+        QTest::sendKeyEvent(QTest::Press, edit, key, text, altGr);
+        QTest::sendKeyEvent(QTest::Release, edit, key, text, altGr);
+        texts << edit->text();
+    };
+    if (duringSearch) {
+        Queued duringSearch([&] {
+            if (!form.IsSearching()) {
+                return false;
+            }
+            pressKey();
+            return true;
+        });
+        window.Search(u"foie"_qs);
+        QVERIFY(duringSearch.Done());
+        QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
+        QCOMPARE(window.Beeps->count(), 1);
+    } else {
+        form.Edit1->setEditText(u"foie"_qs);
+        pressKey();
+        QCOMPARE(window.Beeps->count(), 0);
+    }
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[1], texts[0] + text);
 }
 
 void MainFormTest::stopPartWay_data() {

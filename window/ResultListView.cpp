@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -180,6 +181,13 @@ bool ResultListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
         return QTableView::edit(model()->index(index.row(), 0), trigger, event);
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void ResultListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QScrollBar* across = horizontalScrollBar();
+    const int offset = across->value();
+    QTableView::scrollTo(index, hint);
+    across->setValue(offset);
 }
 
 void ResultListView::SetHotRow(int row) {

@@ -32,6 +32,10 @@ public:
     int HotRow() const { return HotRow_; }
     // The selected row, or -1: the focus mark alone does not count.
     int SelectedRow() const;
+    // Brings the row into view up or down the list only, never moving the columns: once the
+    // vertical scroll bar shows, the label cell is wider than the view, and scrolling to it
+    // would slide the "?" column out of sight at every selection.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void Clicked();

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +118,9 @@ QStringList LayoutProblems(const TMainForm& form) {
     return problems;
 }
 
+// How a test selects a row of a list.
+enum class Selecting { Hover, ClickThenHover, ArrowKeys, HoverDuringSearch };
+
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -166,6 +170,8 @@ private slots:
     void progressEndsAtTheLineCount_data();
     void progressEndsAtTheLineCount();
     void hoverSelectsRestingRow();
+    void selectingARowNeverScrollsSideways_data();
+    void selectingARowNeverScrollsSideways();
     void categoryEditChangesOnlyTheCell();
 };
 
@@ -1086,6 +1092,88 @@ void MainFormTest::hoverSelectsRestingRow() {
     QTRY_VERIFY(list->selectionModel()->isRowSelected(0, {}));
     QCOMPARE(list->currentIndex().row(), 0);
     QCOMPARE(window.Beeps->count(), 0);
+}
+
+void MainFormTest::selectingARowNeverScrollsSideways_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("hover") << int(Selecting::Hover);
+    QTest::newRow("click_then_hover_once_the_box_is_closed") << int(Selecting::ClickThenHover);
+    QTest::newRow("arrow_keys") << int(Selecting::ArrowKeys);
+    QTest::newRow("hover_during_a_search") << int(Selecting::HoverDuringSearch);
+}
+
+void MainFormTest::selectingARowNeverScrollsSideways() {
+    QFETCH(int, way);
+    const auto selecting = Selecting(way);
+    // Enough rows for the vertical scroll bar, which leaves the label column wider than the
+    // list's view and so brings the horizontal one.
+    const int rows = selecting == Selecting::HoverDuringSearch ? 20000 : 23;
+    ReferenceFixture file;
+    for (int i = 0; i < rows; ++i) {
+        file.Diagnosis("S72" + std::to_string(i),
+                       "Fracture du col du fémur n " + std::to_string(i));
+    }
+    OpenWindow window(file.Bytes());
+    TMainForm& form = *window;
+    BoxAnswerer answerer(form);
+    ResultListView* list = form.ListViewCIM;
+    const auto onLabel = [&](int row) {
+        return list->visualRect(list->model()->index(row, 2)).center();
+    };
+    const auto hoverSelects = [&](int row) {
+        QTest::mouseMove(list->viewport(), onLabel(row));
+        return QTest::qWaitFor([&] { return list->SelectedRow() == row; });
+    };
+    QList<int> offsets; // the horizontal scroll position after each selection
+    if (selecting == Selecting::HoverDuringSearch) {
+        bool hovered = false;
+        Queued duringSearch([&] {
+            if (!form.IsSearching() || list->horizontalScrollBar()->maximum() == 0) {
+                return false;
+            }
+            hovered = hoverSelects(2);
+            offsets << list->horizontalScrollBar()->value();
+            return true;
+        });
+        window.Search(u"fémur"_qs);
+        QVERIFY2(duringSearch.Done(), "no horizontal scroll bar during the search");
+        QVERIFY(hovered);
+        QCOMPARE(form.DiagnosisModel()->EntryCount(), rows);
+    } else {
+        window.Search(u"fémur"_qs);
+        QCOMPARE(form.DiagnosisModel()->EntryCount(), rows);
+        // The list lays its rows out from the event loop.
+        QTRY_VERIFY2(list->horizontalScrollBar()->maximum() > 0, "no horizontal scroll bar");
+        QCOMPARE(list->horizontalScrollBar()->value(), 0);
+        switch (selecting) {
+        case Selecting::Hover:
+            QVERIFY(hoverSelects(1));
+            offsets << list->horizontalScrollBar()->value();
+            break;
+        case Selecting::ClickThenHover:
+            ClickRow(list, 1);
+            QCOMPARE(answerer.Seen.size(), 1u);
+            offsets << list->horizontalScrollBar()->value();
+            QVERIFY(hoverSelects(3));
+            offsets << list->horizontalScrollBar()->value();
+            break;
+        case Selecting::ArrowKeys:
+            list->setFocus();
+            for (int row = 0; row < rows; ++row) {
+                QTest::keyClick(list, Qt::Key_Down);
+                offsets << list->horizontalScrollBar()->value();
+            }
+            QCOMPARE(list->SelectedRow(), rows - 1);
+            // The row the keys reached is brought into view, down the list.
+            QVERIFY(list->verticalScrollBar()->value() > 0);
+            QVERIFY(list->viewport()->rect().contains(onLabel(rows - 1)));
+            break;
+        case Selecting::HoverDuringSearch:
+            break;
+        }
+    }
+    QVERIFY(!offsets.isEmpty());
+    QCOMPARE(offsets, QList<int>(offsets.size(), 0));
 }
 
 void MainFormTest::categoryEditChangesOnlyTheCell() {

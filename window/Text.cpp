@@ -8,24 +8,16 @@
 
 namespace {
 
-enum class LineFeeds { AsSpace, Kept };
+// Tab stops every eight characters, as a plain-text viewer sets them.
+constexpr qsizetype TabWidth = 8;
 
 bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-QString Displayed(std::string_view ansi, LineFeeds lineFeeds) {
-    const std::size_t size = std::min<std::size_t>(ansi.size(), Text::DisplayLimit);
-    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    QChar* into = out.data();
-    for (std::size_t i = 0; i < size; ++i) {
-        char32_t c = Ansi::ToUnicode(static_cast<unsigned char>(ansi[i]));
-        if (IsControl(c) && !(c == U'\n' && lineFeeds == LineFeeds::Kept)) {
-            c = U' ';
-        }
-        into[i] = QChar(static_cast<char16_t>(c));
-    }
-    return out;
+QChar Shown(char byte) {
+    const char32_t c = Ansi::ToUnicode(static_cast<unsigned char>(byte));
+    return IsControl(c) ? QChar(u' ') : QChar(static_cast<char16_t>(c));
 }
 
 } // namespace
@@ -53,11 +45,36 @@ std::string ToAnsi(const QString& text) {
 }
 
 QString OneLine(std::string_view ansi) {
-    return Displayed(ansi, LineFeeds::AsSpace);
+    const std::size_t size = std::min<std::size_t>(ansi.size(), DisplayLimit);
+    QString out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    QChar* into = out.data();
+    for (std::size_t i = 0; i < size; ++i) {
+        into[i] = Shown(ansi[i]);
+    }
+    return out;
 }
 
 QString Block(std::string_view ansi) {
-    return Displayed(ansi, LineFeeds::Kept);
+    QString out;
+    out.reserve(static_cast<qsizetype>(std::min<std::size_t>(ansi.size(), DisplayLimit)));
+    qsizetype column = 0;
+    for (const char byte : ansi) {
+        if (out.size() == DisplayLimit) {
+            break;
+        }
+        if (byte == '\t') {
+            const qsizetype spaces = TabWidth - column % TabWidth;
+            out.append(QString(std::min(spaces, DisplayLimit - out.size()), u' '));
+            column += spaces;
+        } else if (byte == '\n') {
+            out.append(u'\n');
+            column = 0;
+        } else {
+            out.append(Shown(byte));
+            ++column;
+        }
+    }
+    return out;
 }
 
 } // namespace Text

@@ -23,8 +23,9 @@ std::string ToAnsi(const QString& text);
 // For one-line places (labels, list cells): control characters, line breaks among them,
 // show as spaces, and the text is cut at DisplayLimit.
 QString OneLine(std::string_view ansi);
-// For the message box: the text's own line feeds stay, other control characters show as
-// spaces, and the text is cut at DisplayLimit.
+// For the message box: the text's own line feeds stay, a TAB shows as the spaces up to the
+// next tab stop (every eight characters), other control characters show as spaces, and the
+// text is cut at DisplayLimit.
 QString Block(std::string_view ansi);
 
 } // namespace Text

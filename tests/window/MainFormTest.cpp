@@ -874,6 +874,9 @@ void MainFormTest::labelsShownAsPlainText_data() {
     const QString huge = u"cirrhose "_qs + QString(6000, u'x');
     QTest::newRow("display_cut_at_4096") << huge << huge.left(4096);
     QTest::newRow("line_feed_kept_in_box") << u"un\ndeux"_qs << u"un\ndeux"_qs;
+    // In the box a TAB reaches the next tab stop, every eight characters.
+    QTest::newRow("tab_to_the_next_stop_in_box")
+        << u"cirrhose\tdu\tfoie"_qs << u"cirrhose        du      foie"_qs;
 }
 
 void MainFormTest::labelsShownAsPlainText() {
@@ -885,8 +888,9 @@ void MainFormTest::labelsShownAsPlainText() {
     QCOMPARE(window->DiagnosisModel()->EntryCount(), 1);
     QCOMPARE(QByteArray::fromStdString(std::string(window->DiagnosisModel()->Label(0))),
              QByteArray::fromStdString(Text::ToAnsi(label)));
-    QString cell = shown;
-    cell.replace(u'\n', u' ');
+    // A cell shows every control character as one space.
+    QString cell = label.left(Text::DisplayLimit);
+    cell.replace(u'\n', u' ').replace(u'\t', u' ');
     QCOMPARE(Cell(window->ListViewCIM, 0, 2), cell);
     ClickRow(window->ListViewCIM, 0);
     QCOMPARE(answerer.Seen.size(), 1u);

@@ -15,7 +15,9 @@ class TextTest : public QObject {
 private slots:
     void oneLinePlaces_data();
     void oneLinePlaces();
-    void messageBoxKeepsLineFeeds();
+    void messageBoxText_data();
+    void messageBoxText();
+    void displayCutAtTheLimit();
     void fromAnsiKeepsEveryByte();
     void toAnsi_data();
     void toAnsi();
@@ -47,12 +49,37 @@ void TextTest::oneLinePlaces() {
     QCOMPARE(Text::OneLine(std::string_view(ansi.constData(), ansi.size())), shown);
 }
 
-void TextTest::messageBoxKeepsLineFeeds() {
-    QCOMPARE(Text::Block("un\ndeux\ttrois"), u"un\ndeux trois"_qs);
-    // A huge text is cut for display only.
+void TextTest::messageBoxText_data() {
+    QTest::addColumn<QByteArray>("ansi");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line_feeds_kept") << QByteArray("un\ndeux") << u"un\ndeux"_qs;
+    QTest::newRow("other_controls_show_as_space") << QByteArray("a\rb\x01") << u"a b "_qs;
+    // A TAB shows as the spaces up to the next tab stop, every eight characters.
+    QTest::newRow("tab_up_to_the_next_stop") << QByteArray("deux\ttrois") << u"deux    trois"_qs;
+    QTest::newRow("tab_on_a_stop_is_a_whole_stop")
+        << QByteArray("cirrhose\tfoie") << u"cirrhose        foie"_qs;
+    QTest::newRow("tab_first") << QByteArray("\tfoie") << u"        foie"_qs;
+    QTest::newRow("tab_stops_counted_from_the_line_start")
+        << QByteArray("un\ndeux\ttrois\tx") << u"un\ndeux    trois   x"_qs;
+    QTest::newRow("accents_count_as_one_character")
+        << QByteArray("f\xE9mur\t\x9C") << QString::fromUtf8("fémur   œ");
+}
+
+void TextTest::messageBoxText() {
+    QFETCH(QByteArray, ansi);
+    QFETCH(QString, shown);
+    QCOMPARE(Text::Block(std::string_view(ansi.constData(), ansi.size())), shown);
+}
+
+void TextTest::displayCutAtTheLimit() {
+    // A huge text is cut for display only, also where its TABs widen it.
     const std::string huge(10000, 'x');
     QCOMPARE(Text::Block(huge).size(), Text::DisplayLimit);
     QCOMPARE(Text::OneLine(huge).size(), Text::DisplayLimit);
+    const std::string tabs(10000, '\t');
+    QCOMPARE(Text::Block(tabs), QString(Text::DisplayLimit, u' '));
+    const std::string lastTab = std::string(Text::DisplayLimit - 3, 'x') + "\tfin";
+    QCOMPARE(Text::Block(lastTab), QString(Text::DisplayLimit - 3, u'x') + u"   "_qs);
 }
 
 void TextTest::fromAnsiKeepsEveryByte() {

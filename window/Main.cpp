@@ -7,6 +7,7 @@
 #include "Pictures.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
+#include "ScreenPacing.h"
 #include "SearchAnimation.h"
 #include "Text.h"
 
@@ -32,8 +33,6 @@ constexpr int ClientHeight = 407;
 constexpr int CodeColumn = 1;
 
 using namespace Colours;
-
-const SteadyPumpClock SteadyClock;
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -116,7 +115,7 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Run_(run), Clock_(&SteadyClock), Title_(title) {
+      Run_(run), Title_(title) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title);
     setWindowIcon(ProgramIcon());
@@ -129,6 +128,7 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     setFixedSize(ClientWidth, ClientHeight);
 
     BuildComponents();
+    Pacing_ = std::make_unique<ScreenPacing>(*ProgressBar1, *DiagnosisModel_, *ProcedureModel_);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -139,6 +139,10 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::SetPumpClock(const PumpClock& clock) {
+    Pacing_->SetClock(clock);
+}
 
 void TMainForm::BuildComponents() {
     Label1 = PlainLabel(QStringLiteral("Mots à rechercher"), this);
@@ -439,34 +443,18 @@ void TMainForm::AppendHistory(std::string_view text) {
 void TMainForm::ShowMessage(std::string_view text) {
     // A box opened once the program is ending closes at once.
     if (!Ending_) {
+        // A box holds the search: what it found so far is on screen meanwhile.
+        Pacing_->CatchUp();
         MessageBox::Show(MessageBox::Kind::Message, Title_, Text::Block(text), font(), this);
     }
 }
 
 void TMainForm::SetProgressRange(std::int32_t maximum) {
-    ProgressMaximum_ = std::max(maximum, 0);
-    ProgressBar1->setRange(0, std::max(ProgressMaximum_, 1));
+    Pacing_->SetProgressRange(maximum);
 }
 
 void TMainForm::SetProgressPosition(std::int32_t position) {
-    // QProgressBar ignores a value outside its range rather than clamping it.
-    ProgressPosition_ = std::clamp(position, 0, ProgressMaximum_);
-}
-
-void TMainForm::ShowProgress() {
-    // setValue costs microseconds and repaints the bar at once: during a search the bar moves
-    // at the hand-overs only, and only when its filled part grows or shrinks by a pixel, or
-    // reaches either end of the range.
-    const int shown = ProgressPosition_;
-    const auto filled = [this](int value) {
-        return static_cast<std::int64_t>(value) * ProgressBar1->width() /
-               std::max(ProgressMaximum_, 1);
-    };
-    const int current = ProgressBar1->value();
-    if (shown != current &&
-        (shown == 0 || shown == ProgressMaximum_ || filled(shown) != filled(current))) {
-        ProgressBar1->setValue(shown);
-    }
+    Pacing_->SetProgressPosition(position);
 }
 
 void TMainForm::ClearDiagnosisList() {
@@ -496,12 +484,11 @@ void TMainForm::SetProcedureStatus(std::string_view text) {
 
 void TMainForm::ShowBusy() {
     StopRequested_ = false;
-    ShowProgress();
+    Pacing_->Start();
     FindCartoon->show();
     FindCartoon->Start();
     HideKeepingFocus(BtnFind);
     BtnSTOP->show();
-    LastHandOver_ = Clock_->Now();
 }
 
 void TMainForm::ShowIdle() {
@@ -509,28 +496,12 @@ void TMainForm::ShowIdle() {
     FindCartoon->hide();
     HideKeepingFocus(BtnSTOP);
     BtnFind->show();
-    // The pixel rule can leave the bar a pixel's worth of lines behind; at the end it reads
-    // the exact count, which a screen reader says aloud.
-    ProgressBar1->setValue(ProgressPosition_);
-    // The last rows of the search appear now rather than a frame later.
-    DiagnosisModel_->AppendingDone();
-    ProcedureModel_->AppendingDone();
+    Pacing_->Finish();
 }
 
 bool TMainForm::PumpEvents() {
-    // processEvents costs microseconds even when nothing waits, a line tens of nanoseconds:
-    // one read of the clock a line decides whether the event loop gets its turn. Qt 6 has no
-    // cheap question for "is anything waiting", and the rows, the bar and the animation are
-    // timed by the clock anyway.
-    // Converted here as a constant: GCC 12 with UBSan folds the member, bound by reference
-    // inside chrono's <=>, to zero, and the window then handed over at every line.
-    constexpr std::chrono::nanoseconds interval = HandOverInterval;
-    if (Clock_->Now() - LastHandOver_ >= interval) {
-        ShowProgress();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // Counted from the end of the turn: the time a box held the search is not search time.
-        LastHandOver_ = Clock_->Now();
-    }
+    // Usually returns at once: the event loop gets its turn only when the pacing says so.
+    Pacing_->Step();
     return !StopRequested_;
 }
 

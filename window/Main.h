@@ -15,7 +15,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -23,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class ResultListView;
 class ResultModel;
+class ScreenPacing;
 class SearchAnimation;
 
 // MS Sans Serif where it is installed, otherwise Liberation Sans, at 11 pixels.
@@ -42,12 +43,9 @@ public:
     bool IsEnding() const { return Ending_; }
     bool IsSearching() const { return Searches_ > 0; }
 
-    // A search hands over to Qt's event loop once this much of its own time has passed since
-    // the end of its last turn there: a waiting event is handled within that and one line.
-    static constexpr std::chrono::milliseconds HandOverInterval{3};
-    // The clock of the hand-overs, the steady clock unless a test gives its own, which must
-    // then outlive the window.
-    void SetPumpClock(const PumpClock& clock) { Clock_ = &clock; }
+    // The clock of a search's turns in Qt's event loop (ScreenPacing), the steady clock unless
+    // a test gives its own, which must then outlive the window.
+    void SetPumpClock(const PumpClock& clock);
 
     // SearchView
     std::string QueryText() override;
@@ -101,7 +99,6 @@ private:
     void ShowError(const std::string& message);
     bool PressButtonForKey(const QKeyEvent& key);
     void HideKeepingFocus(QWidget* widget);
-    void ShowProgress();
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
     enum class Copied { Code, CodeAndLabel };
     void CopySelected(const ResultListView& list, const ResultModel& model, Copied what);
@@ -118,17 +115,11 @@ private:
     SearchRun& Run_;
     // Set by STOP and Escape, answered by the PumpEvents of the line in hand.
     bool StopRequested_ = false;
-    const PumpClock* Clock_;
-    PumpClock::TimePoint LastHandOver_{};
     QString Title_;
     ResultModel* DiagnosisModel_;
     ResultModel* ProcedureModel_;
-    // The bar's own range cannot be 0 to 0 (Qt shows a busy bar then), so the range asked for
-    // is kept here and positions are clamped to it.
-    std::int32_t ProgressMaximum_ = 100;
-    // The last position asked for, clamped: what the bar shows at the next hand-over and once
-    // the search is over.
-    std::int32_t ProgressPosition_ = 0;
+    // When the bar and the lists change during a search, and when the event loop gets a turn.
+    std::unique_ptr<ScreenPacing> Pacing_;
     int Searches_ = 0;
     bool Ending_ = false;
     bool EndRequested_ = false;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The clock by which the window times a search's turns in Qt's event loop. The program runs on
-// the steady clock; a test gives one that moves only when the test moves it, so that the rule
-// is proved by counting, never by timing. It only tells the time: when to hand over is the
-// window's to decide.
+// The clock by which the window paces a search's turns in Qt's event loop and what the screen
+// shows meanwhile. The program runs on the steady clock; a test gives one that moves only with
+// the search, so that the rules are proved by counting, never by timing. It only tells the
+// time: when to hand over and what to show is ScreenPacing's to decide.
 
 #include <chrono>
 

@@ -8,42 +8,18 @@
 
 namespace {
 
-// About one painted frame at 60 Hz.
-constexpr int FrameMilliseconds = 16;
-// A view lays out all its rows again whenever it learns of new ones: past this many, it learns
-// of them only once the list has grown by half, so that a search's layouts together cost about
-// what its rows do, however many millions it finds.
-constexpr int LongList = 65536;
-
 enum Column { CategoryColumn, CodeColumn, LabelColumn, ColumnCount };
 
 } // namespace
 
 ResultModel::ResultModel(QString labelHeader, QObject* parent)
-    : QAbstractTableModel(parent), LabelHeader_(std::move(labelHeader)) {
-    Frame_.setSingleShot(true);
-    Frame_.setInterval(FrameMilliseconds);
-    connect(&Frame_, &QTimer::timeout, this, &ResultModel::AnnounceAtFrame);
-}
+    : QAbstractTableModel(parent), LabelHeader_(std::move(labelHeader)) {}
 
 void ResultModel::Append(const CodeEntry& entry) {
     Rows_.Append(entry);
-    if (!Frame_.isActive()) {
-        Frame_.start();
-    }
-}
-
-void ResultModel::AnnounceAtFrame() {
-    if (Announced_ >= LongList &&
-        Rows_.Size() < static_cast<std::size_t>(Announced_) + Announced_ / 2) {
-        Frame_.start();
-        return;
-    }
-    AnnounceAppended();
 }
 
 void ResultModel::AnnounceAppended() {
-    Frame_.stop();
     const int total = static_cast<int>(std::min<std::size_t>(Rows_.Size(), INT_MAX));
     if (total == Announced_) {
         return;
@@ -59,7 +35,6 @@ void ResultModel::AppendingDone() {
 }
 
 void ResultModel::Clear() {
-    Frame_.stop();
     beginResetModel();
     Rows_.Clear();
     EditedCategories_.clear();

@@ -2,10 +2,10 @@
 
 // The rows of one result list: a growing store of code entries that a QTableView shows in
 // three columns (category, code, label). Append() and EntryCount() are exact at once, but the
-// view learns of appended rows in batches, at most once per painted frame, and less often once
-// the list is long: announcing every row while a search pumps events would lay out and repaint
-// the list at every line.
-// It matches nothing and parses nothing; it only keeps and shows what the search gives it.
+// view learns of appended rows only when AnnounceAppended() tells it, in batches: announcing
+// every row while a search pumps events would lay out and repaint the list at every line.
+// When to tell is ScreenPacing's to decide. It matches nothing and parses nothing; it only
+// keeps and shows what the search gives it.
 
 #include "CodeEntry.h"
 #include "EntryStore.h"
@@ -13,7 +13,6 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <string_view>
@@ -30,7 +29,7 @@ public:
     std::int64_t EntryCount() const { return static_cast<std::int64_t>(Rows_.Size()); }
     // The whole label of a row, as the file holds it.
     std::string_view Label(int row) const;
-    // Tells the view of every row appended so far, now rather than at the next frame.
+    // Tells the view of every row appended so far.
     void AnnounceAppended();
     // The same once no more rows are coming, and gives back the memory a longer list held
     // before the last Clear().
@@ -46,11 +45,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    void AnnounceAtFrame();
-
     QString LabelHeader_;
     EntryStore Rows_;
     QHash<int, QString> EditedCategories_;
     int Announced_ = 0;
-    QTimer Frame_;
 };

@@ -4,7 +4,6 @@
 // closes it; an action in the middle of a search is a callback queued to run at one of the
 // search's hand-overs to the event loop, which come by a clock of search time.
 
-#include "ClockedLines.h"
 #include "IoError.h"
 #include "Main.h"
 #include "MessageBox.h"
@@ -147,8 +146,6 @@ private slots:
     void altGrTypesItsCharacter();
     void stopPartWay_data();
     void stopPartWay();
-    void eventWaitsAtMostFiveMilliseconds_data();
-    void eventWaitsAtMostFiveMilliseconds();
     void emptyQueryShowsMessageOnly();
     void historyKeptOnceInFirstForm();
     void historyListKeepsTheQuery_data();
@@ -614,69 +611,6 @@ void MainFormTest::stopPartWay() {
     QVERIFY(!form.FindCartoon->isVisible());
     QVERIFY(!form.FindCartoon->IsRunning());
     QCOMPARE(form.FindCartoon->Frame(), 0);
-}
-
-void MainFormTest::eventWaitsAtMostFiveMilliseconds_data() {
-    QTest::addColumn<qint64>("lineTime"); // in nanoseconds, of every n-th line; the others none
-    QTest::addColumn<int>("every");
-    QTest::addColumn<StopBy>("how");
-    // A hand-over every few thousand lines, or every line or two.
-    QTest::newRow("microsecond_lines_stop_button") << qint64(1000) << 1 << StopBy::StopButton;
-    QTest::newRow("microsecond_lines_escape") << qint64(1000) << 1 << StopBy::EscapeKey;
-    QTest::newRow("tenth_of_a_millisecond_lines") << qint64(100'000) << 1 << StopBy::StopButton;
-    // The longest line that keeps the bound: the interval and one line make 5 ms.
-    QTest::newRow("two_millisecond_lines") << qint64(2'000'000) << 1 << StopBy::EscapeKey;
-    QTest::newRow("uneven_lines") << qint64(2'000'000) << 7 << StopBy::StopButton;
-}
-
-// With the window's own interval on a fake clock of search time: events that do nothing arrive
-// while lines 1, 98, 195... are read, STOP while line 10000 is; each is handled within 5 ms of
-// search time, the search ends at the line in hand when STOP is, and meanwhile the window
-// handed over to the event loop at most once an interval.
-void MainFormTest::eventWaitsAtMostFiveMilliseconds() {
-    QFETCH(qint64, lineTime);
-    QFETCH(int, every);
-    QFETCH(StopBy, how);
-    constexpr std::int64_t StopLine = 10000;
-    ClockedLines source;
-    source.LineTime = [lineTime, every](std::int64_t line) {
-        return std::chrono::nanoseconds(line % every == 0 ? lineTime : 0);
-    };
-    OpenWindow window(LargeFile(30000), &source);
-    TMainForm& form = *window;
-    form.SetPumpClock(source.Clock);
-    source.Context = &form;
-    for (std::int64_t line = 1; line < StopLine; line += 97) {
-        source.Plan[line] = [] {};
-    }
-    source.Plan[StopLine] = [&form, how] { StopSearch(form, how); };
-    const PumpClock::TimePoint start = source.Clock.Now();
-    int handOvers = 0;
-    Queued countHandOvers([&] {
-        handOvers += form.IsSearching() ? 1 : 0;
-        return false;
-    });
-    window.Search(u"cirrhose"_qs);
-
-    for (const auto& [line, handling] : source.Handled) {
-        QVERIFY2(handling.Ran && handling.RanDuringSearch, qPrintable(QString::number(line)));
-        QVERIFY2(handling.RanAt - handling.QueuedAt <= std::chrono::milliseconds(5),
-                 qPrintable(QString::number(line)));
-    }
-    QCOMPARE(source.Handled.size(), source.Plan.size());
-    const ClockedLines::Handling& stop = source.Handled.at(StopLine);
-    const std::int64_t lines = window.Run->LineCount();
-    QVERIFY(lines >= StopLine);
-    QCOMPARE(lines, stop.LinesReadWhenRan);
-    QCOMPARE(source.LinesRead(), lines);
-    QCOMPARE(form.DiagnosisModel()->EntryCount(), lines - 2);
-    QCOMPARE(form.ListViewCIM->model()->rowCount(), lines - 2);
-    QCOMPARE(form.LblCountCIM->text(), DiagnosisCount(lines - 2));
-    QCOMPARE(window.Beeps->count(), 1);
-    const auto searchTime = source.Clock.Now() - start;
-    QVERIFY(handOvers >= 1);
-    QVERIFY2(handOvers <= searchTime / TMainForm::HandOverInterval + 1,
-             qPrintable(u"%1 hand-overs"_qs.arg(handOvers)));
 }
 
 void MainFormTest::emptyQueryShowsMessageOnly() {

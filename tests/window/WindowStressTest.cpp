@@ -2,16 +2,16 @@
 // or Escape at random lines, clicks on entries (whose boxes hold the search), typing in the
 // query box, a blank query now and then, and at the end a close during a search. After every
 // search the lists, the rows the views know of and both count labels must hold exactly what a
-// plain reading of the lines read so far finds. Actions are queued from the line source while
-// the line they were planned for is read, and each search's lines take search time of their
-// own on a fake clock: every action is handled no later than the window's next hand-over to
-// the event loop, within 5 ms of search time, and a stop ends the search at the line then in
-// hand.
+// plain reading of the lines read so far finds. Actions are queued once the run has counted
+// the line they were planned for, and each search's lines take search time of their own on a
+// fake clock: every action is handled no later than the window's next hand-over to the event
+// loop, within 5 ms of search time, and a stop ends the search at the line then in hand.
 
 #include "ClockedLines.h"
 #include "PlainRules.h"
 #include "ResultListView.h"
 #include "ResultModel.h"
+#include "ScreenPacing.h"
 #include "TempDirectory.h"
 #include "Text.h"
 #include "WindowDriver.h"
@@ -28,7 +28,7 @@ constexpr int DataLines = 1500;
 // The longest wait for an event: the window's hand-over interval, and a line in hand that
 // takes at most the rest.
 constexpr std::chrono::milliseconds LongestWait{5};
-constexpr std::chrono::nanoseconds LongestLine = LongestWait - TMainForm::HandOverInterval;
+constexpr std::chrono::nanoseconds LongestLine = LongestWait - ScreenPacing::HandOverInterval;
 
 const std::vector<std::string> Vocabulary = {
     "cirrhose", "foie",     "fracture", "fémur", "col",   "alcoolique", "biopsie",
@@ -125,11 +125,10 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
     const std::vector<PlainRules::PlainLine> lines = PlainRules::FileLines(bytes);
     const auto total = static_cast<std::int64_t>(lines.size());
 
-    ClockedLines source;
-    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path), &source);
+    TestWindow window(ReferenceName::AsGiven(path), MeasureBlockCount(path));
     TMainForm& form = *window;
-    form.SetPumpClock(source.Clock);
-    source.Context = &form;
+    ClockedLines source(*window.Run, form);
+    form.SetPumpClock(source);
     std::vector<SeenBox> seen;
     int stops = 0;
     int clicks = 0;
@@ -163,7 +162,6 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         }
         std::optional<QString> expectedBox;
         bool clicked = false;
-        bool rowNeverShown = false;
         // The click waits for its row to be found; the search goes on meanwhile.
         std::function<void()> click;
         if (!last && random() % 10 < 3) {
@@ -176,13 +174,9 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
                 if (!form.IsSearching()) {
                     return;
                 }
-                if (model.EntryCount() <= row) {
+                // A found row reaches the view at a later hand-over: the user sees it first.
+                if (model.rowCount() <= row) {
                     QMetaObject::invokeMethod(&form, click, Qt::QueuedConnection);
-                    return;
-                }
-                // A found row reaches the view at its next frame, which the user sees first.
-                if (!QTest::qWaitFor([&] { return model.rowCount() > row; })) {
-                    rowNeverShown = true;
                     return;
                 }
                 const std::int64_t linesBefore = window.Run->LineCount();
@@ -232,7 +226,6 @@ void WindowStressTest::thousandSearchesWithTheUserBusy() {
         QCoreApplication::processEvents();
         const QByteArray where = trace + " '" + query.toUtf8() + "'";
 
-        QVERIFY2(!rowNeverShown, where);
         const std::int64_t read = window.Run->LineCount();
         for (const auto& [line, handling] : source.Handled) {
             const QByteArray action = where + " action of line " + QByteArray::number(line);

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr char CarriageReturn = '\r';
@@ -16,6 +21,36 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // The first buffer holds at least the mark and one whole sequence, whatever the buffer size.
 constexpr std::size_t SmallestFirstBuffer = 4;
 constexpr std::size_t LongestCutOff = 3;
+
+// How many times byte occurs in text: as fast as memchr, the lines passed over being counted.
+std::int64_t CountByte(std::string_view text, char byte) {
+    std::int64_t count = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // SSE2 is part of x86-64 itself: no processor check. Each byte of two vectors counts a
+    // match as -1, for at most 255 rounds before the bytes are summed.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    const auto load = [&text](std::size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    };
+    while (text.size() - at >= 32) {
+        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 32, 255);
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        for (std::size_t round = 0; round < rounds; ++round, at += 32) {
+            low = _mm_sub_epi8(low, _mm_cmpeq_epi8(load(at), wanted));
+            high = _mm_sub_epi8(high, _mm_cmpeq_epi8(load(at + 16), wanted));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(low, zero), _mm_sad_epu8(high, zero));
+        count += _mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        count += text[at] == byte;
+    }
+    return count;
+}
 } // namespace
 
 LineReader::LineReader(std::size_t bufferSize) : LineReader(OwnFile_, bufferSize) {}
@@ -32,7 +67,7 @@ bool LineReader::Open(const std::string& name) {
     Close();
     IsOpen_ = Bytes_.Open(name);
     Begin_ = End_ = 0;
-    Exhausted_ = SourceEnded_ = false;
+    Exhausted_ = false;
     PendingLineFeed_ = false;
     Ends_ = LineEnds::Undecided;
     Encoding_ = Encoding::Undecided;
@@ -60,15 +95,18 @@ void LineReader::Fill() {
     std::memcpy(data, CutOffBytes_, CutOff_);
     std::size_t size = CutOff_;
     CutOff_ = 0;
-    std::size_t count = 0;
+    // The source is asked again only while it has not said it ended: a short first buffer, or
+    // a later read of nothing, is its end.
+    bool final = false;
     if (Encoding_ == Encoding::Undecided) {
-        count = ReadFirstBuffer(data, std::max(ReadSize_, SmallestFirstBuffer));
-    } else if (!SourceEnded_) {
-        count = Bytes_.Read(data + size, ReadSize_);
-        SourceEnded_ = count == 0;
+        const std::size_t wanted = std::max(ReadSize_, SmallestFirstBuffer);
+        size = ReadFirstBuffer(data, wanted);
+        final = size < wanted;
+    } else {
+        const std::size_t count = Bytes_.Read(data + size, ReadSize_);
+        size += count;
+        final = count == 0;
     }
-    size += count;
-    bool final = SourceEnded_;
     // Nothing at or after a Ctrl-Z is ever read, so the buffer simply ends there. A cut-off
     // sequence holds no Ctrl-Z: all its bytes are 0x80 or above.
     if (const void* ctrlZ = std::memchr(data, CtrlZ, size)) {
@@ -90,7 +128,6 @@ void LineReader::Fill() {
     // UTF-8 is converted when a line is wanted: lines a search passes over in one step never
     // are. A final conversion leaves no cut-off sequence behind, so the end is known now.
     Raw_ = Encoding_ == Encoding::Utf8;
-    RawIsFinal_ = final;
     Exhausted_ = final;
 }
 
@@ -101,7 +138,7 @@ void LineReader::Convert() {
     Raw_ = false;
     char* const data = Buffer_.data();
     const Ansi::InPlaceConversion converted =
-        Ansi::FromUtf8InPlace(data + Begin_, End_ - Begin_, RawIsFinal_);
+        Ansi::FromUtf8InPlace(data + Begin_, End_ - Begin_, Exhausted_);
     std::memcpy(CutOffBytes_, data + Begin_ + converted.Written, converted.Left);
     CutOff_ = converted.Left;
     End_ = Begin_ + converted.Written;
@@ -112,7 +149,6 @@ std::size_t LineReader::ReadFirstBuffer(char* into, std::size_t size) {
     while (count < size) {
         const std::size_t got = Bytes_.Read(into + count, size - count);
         if (got == 0) {
-            SourceEnded_ = true;
             break;
         }
         const bool ctrlZ = std::memchr(into + count, CtrlZ, got) != nullptr;
@@ -231,24 +267,27 @@ void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
     LongLineSize_ += size;
 }
 
-void LineReader::SkipLookahead(std::size_t bytes) {
-    Begin_ += bytes;
-    // The last line passed over ended in its line end's byte: with CR ends, an LF right after
-    // still belongs to it.
+std::int64_t LineReader::PassLines(const WordMatcher& matcher) {
+    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
+        return 0; // AtEnd() has not yet settled where the next line starts, or how lines end
+    }
+    // Converting to Windows-1252 keeps every ASCII byte where it was and makes only bytes from
+    // 0x80 up and '?', so a word of other ASCII bytes lies in the same line before and after:
+    // it is looked for in the file's own UTF-8, and only the lines read get converted.
+    if (!matcher.RequiredWordIsAscii()) {
+        Convert();
+    }
+    const std::string_view ahead(Buffer_.data() + Begin_, End_ - Begin_);
+    // A line that ends before the first place where the word occurs cannot hold it.
+    const std::string_view before = ahead.substr(0, matcher.FindRequiredWord(ahead));
+    const char lineEnd = Ends_ == LineEnds::LineFeed ? LineFeed : CarriageReturn;
+    const std::size_t lastEnd = before.rfind(lineEnd);
+    if (lastEnd == std::string_view::npos) {
+        return 0;
+    }
+    // Every line-end byte ends exactly one line: the LF of a CR LF belongs to the CR with CR
+    // ends, and the CR of a CR LF is no line end with LF ends.
+    Begin_ += lastEnd + 1;
     PendingLineFeed_ = Ends_ == LineEnds::CarriageReturn;
-}
-
-std::string_view LineReader::LookaheadForAscii() {
-    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
-        return {};
-    }
-    return {Buffer_.data() + Begin_, End_ - Begin_};
-}
-
-std::string_view LineReader::Lookahead() {
-    Convert();
-    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
-        return {}; // AtEnd() has not yet settled where the next line starts, or how lines end
-    }
-    return {Buffer_.data() + Begin_, End_ - Begin_};
+    return CountByte(before.substr(0, lastEnd + 1), lineEnd);
 }

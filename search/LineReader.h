@@ -14,6 +14,7 @@
 #include "LineSource.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -36,10 +37,9 @@ public:
     bool Open(const std::string& name) override;
     bool AtEnd() override;
     std::string_view ReadLine() override;
-    std::string_view Lookahead() override;
-    char LineEnd() const override { return Ends_ == LineEnds::LineFeed ? '\n' : '\r'; }
-    void SkipLookahead(std::size_t bytes) override;
-    std::string_view LookaheadForAscii() override;
+    // Searches what the buffer holds from the next line on for the matcher's required word and
+    // passes over the whole lines before it.
+    std::int64_t PassLines(const WordMatcher& matcher) override;
     void Close() override;
 
 private:
@@ -68,15 +68,13 @@ private:
     std::vector<char> Buffer_; // with room before the read for a cut-off UTF-8 sequence
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
-    bool Exhausted_ = false;       // the file's end or a Ctrl-Z has been met
-    bool SourceEnded_ = false;     // the source said so: it is not asked again
+    bool Exhausted_ = false;       // the buffer holds the last bytes: the file's end or a Ctrl-Z
     bool PendingLineFeed_ = false; // the last line ended in CR; an LF right after belongs to it
     LineEnds Ends_ = LineEnds::Undecided;
     Encoding Encoding_ = Encoding::Undecided;
     char CutOffBytes_[3] = {}; // the start of a UTF-8 sequence that the last read cut off
     std::size_t CutOff_ = 0;
-    bool Raw_ = false;        // the buffer still holds the file's UTF-8
-    bool RawIsFinal_ = false; // and the file's end follows it
+    bool Raw_ = false; // the buffer still holds the file's UTF-8
     void AppendToLongLine(const char* bytes, std::size_t size);
 
     struct FreeMemory {

@@ -3,7 +3,8 @@
 // Turns the typed text into the words of a search and tests data lines against them. A line
 // matches when every word occurs in its upper-cased form: case is ignored, accents are not.
 
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,42 +30,29 @@ void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words
 // word is looked for with both forms of its letters. Stops at the first word not found.
 class WordMatcher {
 public:
-    WordMatcher() = default;
     explicit WordMatcher(const std::vector<std::string>& words);
 
-    // What the look-ahead already proved of a line, so that it is not searched for again.
-    enum class Known { Nothing, SkipWordFound };
-    bool Matches(std::string_view line, Known known = Known::Nothing) const;
-    // How many whole lines at the start of the given bytes (the reader's look-ahead, starting
-    // at a line, its lines ended by lineEnd) certainly do not match: those before the first
-    // place one word occurs.
-    std::int64_t LinesWithoutMatch(std::string_view lookahead, char lineEnd = '\r') const;
-    // The same lines, with the number of bytes they take up to and with the last one's line
-    // end, so that the run can pass over them in one step, and whether the line right after
-    // them is known to hold that word.
-    struct LinesAhead {
-        std::int64_t Lines = 0;
-        std::size_t Bytes = 0;
-        Known NextLine = Known::Nothing;
-    };
-    LinesAhead LookAhead(std::string_view lookahead, char lineEnd) const;
-    // Whether the word the look-ahead looks for is made of ASCII bytes that no conversion
-    // produces ('?' stands for what Windows-1252 lacks), so that it is found in UTF-8 as well.
-    bool SkipWordIsAscii() const;
+    bool Matches(std::string_view line) const;
+    // Where text first holds, in either letter case, the word that every matching line holds
+    // (the longest, likely the rarest), or npos: no line that ends before it can match. With no
+    // word, npos, since no line matches.
+    std::size_t FindRequiredWord(std::string_view text) const;
+    // Whether that word is made of ASCII bytes other than '?'.
+    bool RequiredWordIsAscii() const;
 
 private:
     struct Word {
         std::string Upper; // the word as searched for
-        unsigned char FirstOther;
-        unsigned char LastOther;
+        // Where the two bytes of the word lie that text is filtered by: the rarest in French
+        // labels.
+        std::size_t Rare;
+        std::size_t OtherRare;
     };
     // The first position where text holds the word in either letter case, or npos.
-    static std::size_t Find(std::string_view text, const Word& word);
-    static std::int64_t CountLineEnds(std::string_view text, char lineEnd);
+    std::size_t Find(std::string_view text, const Word& word) const;
 
+    std::array<unsigned char, 256> Upper_;   // each byte's upper case
+    std::array<unsigned char, 256> Partner_; // each capital's small letter, or itself
     std::vector<Word> Words_;
-    std::size_t SkipWord_ = 0;
-    // A word with a CR or an LF in it may be found across a line end, so where the look-ahead
-    // found it tells nothing of the line it starts in.
-    bool SkipWordHasLineEnd_ = false;
+    std::size_t RequiredWord_ = 0;
 };

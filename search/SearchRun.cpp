@@ -68,42 +68,33 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
     return KeepScanning_ ? SearchOutcome::Searched : SearchOutcome::Stopped;
 }
 
+SearchRun::Step SearchRun::NextStep(const WordMatcher& matcher) {
+    // The first two lines are always read: the version text, and the heading.
+    if (LineCount_ >= 2) {
+        if (const std::int64_t passed = Lines_.PassLines(matcher); passed > 0) {
+            return {passed, false, {}};
+        }
+    }
+    return {1, true, Lines_.ReadLine()};
+}
+
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
-    const bool asciiSkipWord = matcher.SkipWordIsAscii();
-    // What the look-ahead proved of the next line to be read.
-    WordMatcher::Known nextLine = WordMatcher::Known::Nothing;
     // The flag first: asking whether the file is at its end may read, and a stopped search
     // never reads again.
     while (KeepScanning_ && !Lines_.AtEnd()) {
-        if (LineCount_ >= 2 && nextLine == WordMatcher::Known::Nothing) {
-            const WordMatcher::LinesAhead ahead = matcher.LookAhead(
-                asciiSkipWord ? Lines_.LookaheadForAscii() : Lines_.Lookahead(), Lines_.LineEnd());
-            nextLine = ahead.NextLine;
-            if (ahead.Lines > 0) {
-                // Counted without being read one by one, and shown as one step.
-                Lines_.SkipLookahead(ahead.Bytes);
-                LineCount_ += ahead.Lines;
-                view.SetProgressPosition(ClampTo32Bits(LineCount_));
-                if (!view.PumpEvents()) {
-                    KeepScanning_ = false;
-                }
-                continue;
-            }
-        }
-        const std::string_view line = Lines_.ReadLine();
-        ++LineCount_;
+        const Step step = NextStep(matcher);
+        LineCount_ += step.Lines;
         if (LineCount_ == 1) {
-            view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
+            view.SetVersionText(TrimBlanks(step.Line)); // a view: line 1 may be the whole file
         }
         view.SetProgressPosition(ClampTo32Bits(LineCount_));
-        if (LineCount_ > 2 && matcher.Matches(line, nextLine)) {
-            const CodeEntry entry = BuildEntry(line);
+        if (step.Read && LineCount_ > 2 && matcher.Matches(step.Line)) {
+            const CodeEntry entry = BuildEntry(step.Line);
             const ResultList list = TargetList(entry);
             // Counted once the front took it: an AddEntry that throws took nothing.
             KeepScanning_ = view.AddEntry(list, entry);
             ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
         }
-        nextLine = WordMatcher::Known::Nothing;
         if (!view.PumpEvents()) {
             KeepScanning_ = false;
         }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class SearchOutcome {
@@ -45,7 +46,14 @@ public:
     const std::vector<std::string>& WordList() const { return WordList_; }
 
 private:
+    // One step of the scan: a line read, or lines passed over at once.
+    struct Step {
+        std::int64_t Lines;
+        bool Read;
+        std::string_view Line; // the line read
+    };
     SearchOutcome Scan(SearchView& view);
+    Step NextStep(const WordMatcher& matcher);
     void ScanLines(SearchView& view, const WordMatcher& matcher);
     void ShowCounts(SearchView& view);
 

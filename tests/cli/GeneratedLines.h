@@ -1,9 +1,9 @@
 #pragma once
 
 // A LineSource that makes up a reference file of any length without a disc: a version line, a
-// heading, `count` copies of one body line, then a last line. Like the file reader it shows the
-// scan the body lines ahead, each with its CR, so that a scan can skip those that cannot match;
-// billions of lines then run in seconds.
+// heading, `count` copies of one body line, then a last line. Like the file reader it passes over
+// the body lines ahead that cannot match a few thousand at a time; billions of lines then run in
+// seconds.
 
 #include "LineSource.h"
 
@@ -15,11 +15,7 @@
 class GeneratedLines final : public LineSource {
 public:
     GeneratedLines(std::int64_t count, std::string body, std::string last)
-        : Total_(count + 3), Body_(std::move(body)), Last_(std::move(last)) {
-        for (std::int64_t i = 0; i < LookaheadLines; ++i) {
-            Ahead_ += Body_ + '\r';
-        }
-    }
+        : Total_(count + 3), Body_(std::move(body)), Last_(std::move(last)) {}
 
     bool Open(const std::string&) override {
         Read_ = 0;
@@ -33,16 +29,15 @@ public:
         }
         return Read_ == 1 ? Version : Read_ == 2 ? Heading : std::string_view(Last_);
     }
-    // The body lines still ahead, at most LookaheadLines of them, never the last line.
-    std::string_view Lookahead() override {
-        if (Read_ < 2) {
-            return {};
+    // Passes over the body lines still ahead, at most LookaheadLines of them and never the
+    // last line, when the body cannot match.
+    std::int64_t PassLines(const WordMatcher& matcher) override {
+        if (Read_ < 2 || matcher.Matches(Body_)) {
+            return 0;
         }
-        const std::int64_t bodyLeft = std::min(Total_ - 1 - Read_, LookaheadLines);
-        return std::string_view(Ahead_).substr(0, bodyLeft * (Body_.size() + 1));
-    }
-    void SkipLookahead(std::size_t bytes) override {
-        Read_ += static_cast<std::int64_t>(bytes / (Body_.size() + 1));
+        const std::int64_t passed = std::min(Total_ - 1 - Read_, LookaheadLines);
+        Read_ += passed;
+        return passed;
     }
     void Close() override {}
 
@@ -58,5 +53,4 @@ private:
     std::int64_t Read_ = 0;
     std::string Body_;
     std::string Last_;
-    std::string Ahead_;
 };

@@ -1,37 +1,52 @@
 // The line reader against the plain reading of the line rules and of the encoding rule, at any
-// buffer size and with reads cut short anywhere; its look-ahead must always be the next bytes
-// of the lines.
+// buffer size and with reads cut short anywhere. Before the lines the fuzzer chooses, it is
+// asked to pass over those that cannot match a query: it must pass only lines that do not
+// match, and read on from the right one.
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "LineReader.h"
 #include "PlainRules.h"
+#include "Query.h"
 #include "ScriptedSource.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// Reads at most lineLimit lines and checks each one, and the look-ahead before it.
-void ReadAndCompare(LineReader& reader, std::string_view text,
-                    const std::vector<PlainRules::PlainLine>& expected, std::size_t lineLimit) {
+// What each pass over the file checks against the plain rules.
+struct Expected {
+    std::vector<PlainRules::PlainLine> Lines;
+    std::vector<std::string> Words;
+    std::uint8_t PassPattern; // bit n % 8: pass over lines before line n, from 0, if it can
+};
+
+// Reads or passes over at most lineLimit lines and checks each one.
+void ReadAndCompare(LineReader& reader, const Expected& expected, std::size_t lineLimit) {
+    const WordMatcher matcher(expected.Words);
     FUZZ_CHECK(reader.Open("input"));
     std::size_t number = 0;
     while (number < lineLimit && !reader.AtEnd()) {
-        FUZZ_CHECK(number < expected.size());
-        const std::string_view ahead = reader.Lookahead();
-        const PlainRules::PlainLine& next = expected[number];
-        // Buffered bytes from the start of the next line, never past a Ctrl-Z.
-        FUZZ_CHECK(ahead.size() <= text.size() - next.Start);
-        FUZZ_CHECK(ahead == text.substr(next.Start, ahead.size()));
-        FUZZ_CHECK(ahead.find('\x1A') == std::string_view::npos);
-        FUZZ_CHECK(reader.ReadLine() == next.Text);
+        FUZZ_CHECK(number < expected.Lines.size());
+        if ((expected.PassPattern >> (number % 8)) & 1) {
+            const std::int64_t passed = reader.PassLines(matcher);
+            FUZZ_CHECK(passed >= 0 &&
+                       static_cast<std::size_t>(passed) <= expected.Lines.size() - number);
+            for (std::int64_t i = 0; i < passed; ++i) {
+                FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words));
+            }
+            if (passed > 0) {
+                continue; // AtEnd() comes before every read
+            }
+        }
+        FUZZ_CHECK(reader.ReadLine() == expected.Lines[number].Text);
         ++number;
     }
     if (number < lineLimit) {
-        FUZZ_CHECK(number == expected.size());
+        FUZZ_CHECK(number == expected.Lines.size());
         FUZZ_CHECK(reader.AtEnd()); // stays at its end
     }
     reader.Close();
@@ -51,16 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readSize = input.Byte();
     }
     const std::size_t firstPassLines = input.Byte() % 8;
+    const std::uint8_t passPattern = input.Byte();
+    const std::string_view query = input.Take(input.Byte() % 16);
     const std::string_view bytes = input.Rest();
-    // The look-ahead shows the lines' own bytes: Windows-1252, after any conversion.
-    const std::string text = PlainRules::Decoded(bytes, bufferSize);
-    const std::vector<PlainRules::PlainLine> expected = PlainRules::Lines(text);
+    const Expected expected{PlainRules::FileLines(bytes, bufferSize), PlainRules::Words(query),
+                            passPattern};
 
     source.Serve(std::string(bytes));
     source.ReadSizes = readSizes;
     // A pass abandoned after a few lines must leave nothing behind for the next Open.
-    ReadAndCompare(reader, text, expected, firstPassLines);
+    ReadAndCompare(reader, expected, firstPassLines);
     source.ReadSizes.push_back(1);
-    ReadAndCompare(reader, text, expected, SIZE_MAX);
+    ReadAndCompare(reader, expected, SIZE_MAX);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Query words, upper case, matching and entries against their plain forms, line by line, then a
-// whole search over the same bytes: the lines the scan skips through the reader's look-ahead
+// whole search over the same bytes: the lines the scan passes over through the reader's buffer
 // must never change what it finds.
 
 #include "Ansi.h"
@@ -48,15 +48,14 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
     FUZZ_CHECK(matcher.Matches(line) == PlainRules::Matches(line, words));
 }
 
-// The lines the look-ahead says cannot match, counted from the first line, must not match.
-void CheckSkip(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
-               const WordMatcher& matcher, const std::vector<std::string>& words) {
-    const std::size_t firstEnd = text.find_first_of("\r\n");
-    const char lineEnd = firstEnd != std::string_view::npos && text[firstEnd] == '\n' ? '\n' : '\r';
-    const std::int64_t skipped = matcher.LinesWithoutMatch(text, lineEnd);
-    FUZZ_CHECK(skipped >= 0 && static_cast<std::size_t>(skipped) <= lines.size());
-    for (std::int64_t number = 0; number < skipped; ++number) {
-        FUZZ_CHECK(!PlainRules::Matches(lines[static_cast<std::size_t>(number)].Text, words));
+// No line that ends before the first place of the required word matches.
+void CheckRequiredWord(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
+                       const WordMatcher& matcher, const std::vector<std::string>& words) {
+    const std::size_t found = matcher.FindRequiredWord(text);
+    for (const PlainRules::PlainLine& line : lines) {
+        if (line.Start + line.Text.size() < found) {
+            FUZZ_CHECK(!PlainRules::Matches(line.Text, words));
+        }
     }
 }
 
@@ -124,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PlainRules::PlainLine& line : lines) {
         CheckLine(line.Text, matcher, words);
     }
-    CheckSkip(text, lines, matcher, words);
+    CheckRequiredWord(text, lines, matcher, words);
     CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words);
     return 0;
 }

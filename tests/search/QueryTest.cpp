@@ -91,75 +91,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, Matching, testing::ValuesIn(MatchCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
-    // The block search and its tail must agree with the plain rule wherever the word sits.
-    const std::string word = "\xC9T\xC9"; // ÉTÉ
-    const WordMatcher matcher({word});
-    for (std::size_t length = 0; length < 100; ++length) {
-        for (std::size_t at = 0; at + 3 <= length; ++at) {
-            std::string line(length, 'x');
-            line.replace(at, 3, "\xE9t\xE9");
-            EXPECT_TRUE(matcher.Matches(line)) << length << " " << at;
-            line[at + 1] = 'u';
-            EXPECT_FALSE(matcher.Matches(line)) << length << " " << at;
+    // The block search and its tail must agree with the plain rule wherever the word sits,
+    // whichever of its bytes it is filtered by: the first and last, or ones in the middle.
+    const std::pair<std::string, std::string> words[] = {
+        {"\xC9T\xC9", "\xE9t\xE9"}, {"CIRRHOSE", "cIrRhOsE"}, {"E", "e"}, {"AXHA", "axha"}};
+    for (const auto& [word, written] : words) {
+        const WordMatcher matcher({word});
+        for (std::size_t length = 0; length < 100; ++length) {
+            for (std::size_t at = 0; at + word.size() <= length; ++at) {
+                std::string line(length, 'a');
+                line.replace(at, word.size(), written);
+                EXPECT_TRUE(matcher.Matches(line)) << word << " " << length << " " << at;
+                EXPECT_EQ(matcher.FindRequiredWord(line), line.find(written)) << word;
+                // Each byte changed in turn, so that a filter by any two of them is not enough.
+                for (std::size_t i = 0; i < word.size(); ++i) {
+                    std::string miss = line;
+                    miss[at + i] = '#';
+                    EXPECT_EQ(matcher.Matches(miss), miss.find(written) != std::string::npos)
+                        << word << " " << length << " " << at << " " << i;
+                }
+            }
         }
     }
 }
 
 TEST(Matching, NoWordsMatchNothing) {
-    EXPECT_FALSE(WordMatcher(std::vector<std::string>{}).Matches("C K70\tCirrhose"));
+    const WordMatcher matcher(std::vector<std::string>{});
+    EXPECT_FALSE(matcher.Matches("C K70\tCirrhose"));
+    EXPECT_EQ(matcher.FindRequiredWord("C K70\tCirrhose"), std::string_view::npos);
 }
 
-// The look-ahead passes over whole lines before the first place the longest word occurs, and
-// tells the line it lies in that the word is there, unless a line end in the word could have
-// carried it over from one line to the next.
-struct AheadCase {
-    const char* Name;
-    std::vector<std::string> Words; // upper case
-    std::string Lookahead;
-    char LineEnd;
-    std::int64_t Lines;
-    std::size_t Bytes;
-    bool NextLineHoldsWord;
-};
-
-void PrintTo(const AheadCase& row, std::ostream* stream) {
-    *stream << row.Name;
-}
-
-const AheadCase AheadCases[] = {
-    {"word_in_the_first_line", {"E"}, "abe\rxx\r", '\r', 0, 0, true},
-    {"lines_before_the_word", {"E"}, "ab\rcd\rxe\r", '\r', 2, 6, true},
-    {"word_nowhere", {"E"}, "ab\rcd\rx", '\r', 2, 6, false},
-    {"longest_word_is_looked_for", {"A", "XYZ"}, "a\rxyz\r", '\r', 1, 2, true},
-    {"word_cut_off_by_the_end", {"ABC"}, "x\rab", '\r', 1, 2, false},
-    {"lf_ends_with_cr_lf", {"E"}, "ab\r\nxe\n", '\n', 1, 4, true},
-    {"lone_lf_is_ordinary_with_cr_ends", {"E"}, "a\nb\re", '\r', 1, 4, true},
-    {"word_across_a_cr", {"B\rC"}, "ab\rcd\r", '\r', 0, 0, false},
-    {"word_across_a_cr_after_lines", {"B\rC"}, "x\rab\rcd\r", '\r', 1, 2, false},
-    {"word_holding_an_lf", {"B\nC"}, "ab\nc\n", '\n', 0, 0, false},
-    {"nothing_ahead", {"E"}, "", '\r', 0, 0, false},
-};
-
-class LookingAhead : public testing::TestWithParam<AheadCase> {};
-
-TEST_P(LookingAhead, PassesOverLinesAndTellsTheNextOne) {
-    const AheadCase& row = GetParam();
-    const WordMatcher matcher(row.Words);
-    const WordMatcher::LinesAhead ahead = matcher.LookAhead(row.Lookahead, row.LineEnd);
-    EXPECT_EQ(ahead.Lines, row.Lines);
-    EXPECT_EQ(ahead.Bytes, row.Bytes);
-    EXPECT_EQ(ahead.NextLine == WordMatcher::Known::SkipWordFound, row.NextLineHoldsWord);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LookingAhead, testing::ValuesIn(AheadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-// A word the look-ahead found is not looked for again; the others still are.
-TEST(Matching, LooksOnlyForTheWordsNotYetFound) {
-    const WordMatcher matcher({"AB", "XYZ"});
-    EXPECT_TRUE(matcher.Matches("ab", WordMatcher::Known::SkipWordFound));
-    EXPECT_FALSE(matcher.Matches("xyz", WordMatcher::Known::SkipWordFound));
-    EXPECT_FALSE(matcher.Matches("ab", WordMatcher::Known::Nothing));
+// Every matching line holds the longest word, so its first place bounds the lines that can
+// match; it is told whether a UTF-8 file's own bytes may be searched for it.
+TEST(Matching, TheRequiredWordIsTheLongest) {
+    const struct {
+        std::vector<std::string> Words;
+        std::string Text;
+        std::size_t Found;
+        bool Ascii;
+    } rows[] = {
+        {{"A", "XYZ"}, "a\rxyz\r", 2, true},
+        {{"XYZ", "A"}, "a\rxyz\r", 2, true},
+        {{"AB", "CD"}, "cd ab", 3, true}, // the first of two as long
+        {{"ABC"}, "x\rab", std::string_view::npos, true},
+        {{"\xC9T\xC9", "A"}, "a \xE9t\xE9", 2, false},
+        {{"A?B"}, "a?b", 0, false}, // '?' stands for what a conversion could not keep
+        {{"B\rC"}, "ab\rcd\r", 1, true},
+    };
+    for (const auto& row : rows) {
+        const WordMatcher matcher(row.Words);
+        EXPECT_EQ(matcher.FindRequiredWord(row.Text), row.Found) << row.Text;
+        EXPECT_EQ(matcher.RequiredWordIsAscii(), row.Ascii) << row.Text;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "SearchRun.h"
+#include "../support/plain/PlainRules.h"
 #include "IoError.h"
 #include "LineReader.h"
 #include "RecordingView.h"
@@ -398,7 +399,9 @@ TEST_F(SearchRunTest, AnEntryTheFrontFailedToTakeIsNotCounted) {
               (Lines{"SetDiagnosisStatus CIM: 1 trouvés", "SetProcedureStatus CDAM: 0 trouvés"}));
 }
 
-// Yields any number of empty lines without touching a disc, then one data line.
+// Yields any number of empty lines without touching a disc, then one data line. The empty lines
+// after the first two are passed over in one step, as a reader passes over a buffer, so that
+// counts past 2^31 take no time, even under the sanitizers.
 class EmptyLines : public LineSource {
 public:
     explicit EmptyLines(std::int64_t count) : Count_(count) {}
@@ -408,6 +411,14 @@ public:
     }
     bool AtEnd() override { return Given_ > Count_; }
     std::string_view ReadLine() override { return ++Given_ > Count_ ? "C Z99\tfin" : ""; }
+    std::int64_t PassLines(const WordMatcher& matcher) override {
+        if (matcher.Matches("")) {
+            return 0;
+        }
+        const std::int64_t passed = Count_ - Given_;
+        Given_ = Count_;
+        return passed;
+    }
     void Close() override {}
 
 private:
@@ -433,47 +444,64 @@ TEST_F(SearchRunTest, CountersPassThirtyTwoBitsAndProgressIsClamped) {
 
 namespace {
 
-// Lines that skip ahead through the reader's buffer must find exactly what testing every line
-// finds, wherever the buffer boundaries and line ends fall.
-TEST(SearchRunLookahead, FindsWhatTestingEveryLineFinds) {
+// Lines passed over through the reader's buffer must leave exactly what the plain rules find,
+// wherever the buffer boundaries and line ends fall, in a Windows-1252 file and in UTF-8 files
+// whose lines are passed over in their own bytes or converted first.
+TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
     TempDirectory directory;
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
-    const std::string alphabet = "abcABC \t\r\n\xE9\xC9xyz";
-    std::string bytes = "v1\r\nheading\r\n";
-    for (int i = 0; i < 4000; ++i) {
-        bytes += alphabet[next() % alphabet.size()];
-    }
-    const std::string path = directory.Write("CIM10.TXT", bytes);
-    for (const char* query : {"ab", "a",
-                              "\xE9"
-                              "c",
-                              "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb"}) {
-        std::vector<std::string> words;
-        SplitWords(Normalise(query).UpperCase, words);
-        const WordMatcher matcher(words);
-        LineReader plain;
-        ASSERT_TRUE(plain.Open(path));
-        // Each list in file order.
-        std::vector<KeptEntry> diagnoses;
-        std::vector<KeptEntry> procedures;
-        for (int number = 1; !plain.AtEnd(); ++number) {
-            const std::string_view line = plain.ReadLine();
-            if (number > 2 && matcher.Matches(line)) {
-                const CodeEntry entry = BuildEntry(line);
-                (TargetList(entry) == ResultList::Procedures ? procedures : diagnoses)
-                    .emplace_back(entry);
-            }
+    const auto randomText = [&next](const std::vector<std::string>& alphabet) {
+        std::string text;
+        for (int i = 0; i < 2000; ++i) {
+            text += alphabet[next() % alphabet.size()];
         }
-        for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
-            LineReader reader(bufferSize);
-            SearchRun run(ReferenceName::AsGiven(path), 1, reader);
-            RecordingView view;
-            view.Query = query;
-            view.RecordLines = false;
-            run.Find(view);
-            EXPECT_EQ(view.Diagnoses, diagnoses) << query << " buffer " << bufferSize;
-            EXPECT_EQ(view.Procedures, procedures) << query << " buffer " << bufferSize;
+        return text;
+    };
+    const std::vector<std::string> letters = {"a", "b", "c", "A", "B",  "C",  " ",   "\t",
+                                              "?", "x", "y", "z", "\r", "\n", "\r\n"};
+    std::vector<std::string> windows1252 = letters;
+    windows1252.insert(windows1252.end(), {"\xE9", "\xC9"});
+    std::vector<std::string> utf8 = letters;
+    // é, É, a character Windows-1252 lacks, and an invalid byte.
+    utf8.insert(utf8.end(), {"\xC3\xA9", "\xC3\x89", "\xC4\x80", "\xFF"});
+    const std::string files[] = {
+        "v1\r\nheading\r\n" + randomText(windows1252),
+        "\xEF\xBB\xBFv1\r\nheading\r\n" + randomText(utf8), // the mark says UTF-8
+        "v\xC3\xA9\nheading\n" + randomText(utf8),          // invalid bytes later on
+    };
+    for (const std::string& bytes : files) {
+        const std::string path = directory.Write("CIM10.TXT", bytes);
+        for (const char* query :
+             {"ab", "a",
+              "\xE9"
+              "c",
+              "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb", "a?", "\xC9"}) {
+            const std::vector<std::string> words = PlainRules::Words(query);
+            for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
+                const std::vector<PlainRules::PlainLine> lines =
+                    PlainRules::FileLines(bytes, bufferSize);
+                std::vector<KeptEntry> diagnoses;
+                std::vector<KeptEntry> procedures;
+                for (std::size_t index = 2; index < lines.size(); ++index) {
+                    const std::string& line = lines[index].Text;
+                    if (PlainRules::Matches(line, words)) {
+                        const PlainRules::PlainEntry entry = PlainRules::Entry(line);
+                        (entry.Category == "A" ? procedures : diagnoses)
+                            .emplace_back(entry.Category, entry.Code, entry.Label);
+                    }
+                }
+                LineReader reader(bufferSize);
+                SearchRun run(ReferenceName::AsGiven(path), 1, reader);
+                RecordingView view;
+                view.Query = query;
+                view.RecordLines = false;
+                run.Find(view);
+                EXPECT_EQ(run.LineCount(), static_cast<std::int64_t>(lines.size()))
+                    << query << " buffer " << bufferSize;
+                EXPECT_EQ(view.Diagnoses, diagnoses) << query << " buffer " << bufferSize;
+                EXPECT_EQ(view.Procedures, procedures) << query << " buffer " << bufferSize;
+            }
         }
     }
 }

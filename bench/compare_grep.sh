@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Times morvane-find side by side with grep and ripgrep pipelines that give the same lines, and
-# with `wc -l` as the floor of one pass over the file, on the full-size reference file and on a
-# copy of it a hundred times larger, for a selective query and for the worst one ("e").
+# with `cat` (reading the file with read() and nothing more) and `wc -l` as floors of one pass
+# over the file, on the full-size reference file and on a copy of it a hundred times larger, for
+# a selective query and for the worst one ("e").
 # Figures only: nothing here passes or fails on speed. Compare figures within one run, as a busy
 # machine slows every tool at once.
 #
-#   bench/compare_grep.sh [-r RUNS] [-n COPIES] [-B] [SOURCE]
+#   bench/compare_grep.sh [-r RUNS] [-n COPIES] [-B] [-f FINDER] [-b BASELINE] [SOURCE]
 #
 # -r RUNS    timed runs of each command after one warm-up run (default 5); the median is shown
 # -n COPIES  copies of SOURCE's data lines in the large file (default 100)
 # -B         do not build morvane-find, use what is in build/release
+# -f FINDER  time this morvane-find instead of build/release's (nothing is built)
+# -b BASELINE  also time this morvane-find, for instance one built before a change, beside the
+#            other in the same runs
 # SOURCE     the reference file to time on; default the bundled sample, data/CIM10.TXT, which is
 #            small: give a full-size file for figures worth comparing
 set -uo pipefail
@@ -18,12 +22,16 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
 copies=100
 build=yes
-usage() { echo "usage: $0 [-r RUNS] [-n COPIES] [-B] [SOURCE]" >&2; exit 2; }
-while getopts "r:n:Bh" option; do
+finder=$repo/build/release/cli/morvane-find
+baseline=
+usage() { echo "usage: $0 [-r RUNS] [-n COPIES] [-B] [-f FINDER] [-b BASELINE] [SOURCE]" >&2; exit 2; }
+while getopts "r:n:Bf:b:h" option; do
     case $option in
         r) runs=$OPTARG ;;
         n) copies=$OPTARG ;;
         B) build=no ;;
+        f) finder=$(realpath -e "$OPTARG") || usage; build=no ;;
+        b) baseline=$(realpath -e "$OPTARG") || usage ;;
         *) usage ;;
     esac
 done
@@ -38,7 +46,6 @@ source_file=$(realpath -e "${1:-$repo/data/CIM10.TXT}" 2>/dev/null) || {
 # Named after the source's checksum: sources of one name (the sample, a full-size file) must
 # not reuse each other's large file.
 large_file=$repo/bench/out/$(basename "${source_file%.*}")_$(cksum <"$source_file" | cut -d ' ' -f 1)_x$copies.TXT
-finder=$repo/build/release/cli/morvane-find
 
 install_missing() { # command package
     command -v "$1" >/dev/null && return
@@ -101,8 +108,10 @@ command_for() { # tool mode file words...
     shift 3
     [[ $mode == rss ]] && rss="/usr/bin/time -a -o $work/rss -f %M "
     case $tool in
+        cat) echo "${rss}cat $(printf %q "$file") >/dev/null" ;;
         wc) echo "${rss}wc -l $(printf %q "$file")" ;;
         morvane) echo "${rss}$(printf %q "$finder") -f $(printf %q "$file") $(printf '%q ' "$@")| wc -l" ;;
+        baseline) echo "${rss}$(printf %q "$baseline") -f $(printf %q "$file") $(printf '%q ' "$@")| wc -l" ;;
         *) pipeline "$tool" "$mode" "$file" "$@" ;;
     esac
 }
@@ -115,6 +124,7 @@ measure() { # tool file words...
     shift 2
     : >"$work/rss"
     lines=$(eval "$(command_for "$tool" rss "$file" "$@")" 2>/dev/null | awk '{ print $1 }')
+    lines=${lines:--} # cat prints nothing to count
     rss_kb=$(sort -n "$work/rss" | tail -n 1)
     local i start end
     for ((i = 0; i < runs; i++)); do
@@ -137,8 +147,10 @@ echo "peak RSS = largest single process of the command (rg maps the file, so its
 echo "pages it has touched). Counts are the lines each command prints."
 
 declare -A counts
-tools=(wc morvane grep rg)
-declare -A names=([wc]="wc -l (floor)" [morvane]="morvane-find" [grep]="grep -F | grep -F" [rg]="rg -F | rg -F")
+tools=(cat wc morvane)
+[[ -n $baseline ]] && tools+=(baseline)
+tools+=(grep rg)
+declare -A names=([cat]="cat (floor)" [wc]="wc -l (floor)" [morvane]="morvane-find" [baseline]="baseline" [grep]="grep -F | grep -F" [rg]="rg -F | rg -F")
 for file in "$source_file" "$large_file"; do
     echo
     describe "$file"

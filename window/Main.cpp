@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "Colours.h"
+#include "KeyRouter.h"
 #include "MessageBox.h"
 #include "MorvaneError.h"
 #include "Pictures.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -25,6 +25,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,20 +86,6 @@ void ColourList(ResultListView* list, const QColor& background, const QColor& te
     list->setFont(Styled(list->font(), true, false));
 }
 
-// The modifiers that make a key a command: Shift and the keypad's flag aside.
-Qt::KeyboardModifiers CommandModifiers(const QKeyEvent& key) {
-    return key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-}
-
-// Qt types the character of Alt and a letter into a text field. With Alt alone a key is a
-// command here, and one that nothing took (Alt+R while Find is hidden, Alt+X) must not change
-// the text. Qt on Windows reports AltGr as Ctrl+Alt: such a key types its character.
-bool TypesWithAlt(const QWidget& receiver, const QKeyEvent& key) {
-    return CommandModifiers(key) == Qt::AltModifier &&
-           receiver.testAttribute(Qt::WA_InputMethodEnabled) && !key.text().isEmpty() &&
-           key.text().front().isPrint();
-}
-
 } // namespace
 
 QFont WindowFont() {
@@ -135,7 +122,7 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     }
     Edit1->setFocus();
     // Enter, Escape and R are the window's own keys whichever control has the focus.
-    qApp->installEventFilter(this);
+    new KeyRouter(*this, *BtnFind, *BtnSTOP, {ListViewCIM, ListViewCDAM});
 }
 
 TMainForm::~TMainForm() = default;
@@ -244,25 +231,26 @@ void TMainForm::BuildComponents() {
     setTabOrder(ListViewCIM, ListViewCDAM);
     setTabOrder(ListViewCDAM, BtnSTOP);
 
-    connect(BtnFind, &QPushButton::clicked, this, [this] { Dispatch(&TMainForm::BtnFindClick); });
-    connect(BtnSTOP, &QPushButton::clicked, this, [this] { Dispatch(&TMainForm::BtnSTOPClick); });
-    connect(ListViewCIM, &ResultListView::Clicked, this,
-            [this] { Dispatch(&TMainForm::ListViewCIMClick); });
-    connect(ListViewCDAM, &ResultListView::Clicked, this,
-            [this] { Dispatch(&TMainForm::ListViewCDAMClick); });
-    connect(ListViewCIM, &ResultListView::CodeCopyRequested, this,
-            [this] { Dispatch(&TMainForm::ListViewCIMCopyCode); });
-    connect(ListViewCDAM, &ResultListView::CodeCopyRequested, this,
-            [this] { Dispatch(&TMainForm::ListViewCDAMCopyCode); });
-    connect(ListViewCIM, &ResultListView::CodeAndLabelCopyRequested, this,
-            [this] { Dispatch(&TMainForm::ListViewCIMCopyCodeAndLabel); });
-    connect(ListViewCDAM, &ResultListView::CodeAndLabelCopyRequested, this,
-            [this] { Dispatch(&TMainForm::ListViewCDAMCopyCodeAndLabel); });
+    // Every handler runs through Dispatch.
+    const auto on = [this](auto* sender, auto signal, std::function<void()> handler) {
+        connect(sender, signal, this, [this, handler] { Dispatch(handler); });
+    };
+    on(BtnFind, &QPushButton::clicked, [this] { BtnFindClick(); });
+    on(BtnSTOP, &QPushButton::clicked, [this] { BtnSTOPClick(); });
+    on(ListViewCIM, &ResultListView::Clicked, [this] { ListViewCIMClick(); });
+    on(ListViewCDAM, &ResultListView::Clicked, [this] { ListViewCDAMClick(); });
+    for (const auto& [list, model] :
+         {std::pair(ListViewCIM, DiagnosisModel_), std::pair(ListViewCDAM, ProcedureModel_)}) {
+        on(list, &ResultListView::CodeCopyRequested,
+           [this, list, model] { CopySelected(*list, *model, Copied::Code); });
+        on(list, &ResultListView::CodeAndLabelCopyRequested,
+           [this, list, model] { CopySelected(*list, *model, Copied::CodeAndLabel); });
+    }
 }
 
-void TMainForm::Dispatch(void (TMainForm::*handler)()) {
+void TMainForm::Dispatch(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         ShowError(ErrorMessage(error));
     } catch (...) {
@@ -313,22 +301,6 @@ void TMainForm::ShowFocusedLabel(const ResultListView& list, const ResultModel& 
     }
 }
 
-void TMainForm::ListViewCIMCopyCode() {
-    CopySelected(*ListViewCIM, *DiagnosisModel_, Copied::Code);
-}
-
-void TMainForm::ListViewCDAMCopyCode() {
-    CopySelected(*ListViewCDAM, *ProcedureModel_, Copied::Code);
-}
-
-void TMainForm::ListViewCIMCopyCodeAndLabel() {
-    CopySelected(*ListViewCIM, *DiagnosisModel_, Copied::CodeAndLabel);
-}
-
-void TMainForm::ListViewCDAMCopyCodeAndLabel() {
-    CopySelected(*ListViewCDAM, *ProcedureModel_, Copied::CodeAndLabel);
-}
-
 void TMainForm::CopySelected(const ResultListView& list, const ResultModel& model, Copied what) {
     const int row = list.SelectedRow();
     if (row < 0) {
@@ -351,67 +323,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (Searches_ == 0 && !EndRequested_) {
         EndRequested_ = true;
         emit EndRequested();
-    }
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget()) {
-        return false;
-    }
-    const auto& key = *static_cast<QKeyEvent*>(event);
-    return PressButtonForKey(key) || TypesWithAlt(*widget, key);
-}
-
-bool TMainForm::PressButtonForKey(const QKeyEvent& key) {
-    // The window's own focus child, also while the window is not the active one.
-    QWidget* focus = focusWidget();
-    if (focus == nullptr) {
-        focus = this;
-    }
-    // An in-place edit keeps Enter and Escape for itself.
-    for (const ResultListView* list : {ListViewCIM, ListViewCDAM}) {
-        if (list->IsEditing() && focus != list) {
-            return false;
-        }
-    }
-    const Qt::KeyboardModifiers modifiers = CommandModifiers(key);
-    const bool alt = modifiers == Qt::AltModifier;
-    if (modifiers != Qt::NoModifier && !(alt && key.key() == Qt::Key_R)) {
-        return false;
-    }
-    auto* focusedButton = qobject_cast<QPushButton*>(focus);
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (focusedButton != nullptr && focusedButton != BtnFind) {
-            focusedButton->click();
-            return true;
-        }
-        if (BtnFind->isVisible()) {
-            BtnFind->click();
-            return true;
-        }
-        return false;
-    case Qt::Key_Escape:
-        if (BtnSTOP->isVisible()) {
-            BtnSTOP->click();
-            return true;
-        }
-        return false;
-    case Qt::Key_R:
-        // Alt+R anywhere (the button's mnemonic takes it first, but not with Shift held); R
-        // alone where no typed character is expected.
-        if ((alt || focus == this || focusedButton != nullptr) && BtnFind->isVisible()) {
-            BtnFind->click();
-            return true;
-        }
-        return false;
-    default:
-        return false;
     }
 }
 

@@ -2,9 +2,10 @@
 
 // The program's one window, TMainForm: the query box, the Find and STOP buttons, the two result
 // lists with their count labels, the version label, the progress bar and the search animation.
-// It lays its components out, routes the user's keys and clicks to the search run, and carries
-// out the SearchView operations with its components. It matches and parses nothing: the search
-// run does that, and every text from the file or the query crosses over through Text.
+// It lays its components out, wires the user's clicks (and, through KeyRouter, the window's own
+// keys) to the search run, and carries out the SearchView operations with its components. It
+// matches and parses nothing: the search run does that, and every text from the file or the query
+// crosses over through Text.
 
 #include "PumpClock.h"
 #include "QueryBox.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -89,15 +91,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildComponents();
     // The one point where the window's handlers run: an error that leaves a handler is shown
     // in the error box here and goes no further, so that none ever crosses Qt's event loop.
-    void Dispatch(void (TMainForm::*handler)());
+    void Dispatch(const std::function<void()>& handler);
     void ShowError(const std::string& message);
-    bool PressButtonForKey(const QKeyEvent& key);
     void HideKeepingFocus(QWidget* widget);
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
     enum class Copied { Code, CodeAndLabel };
@@ -107,10 +107,6 @@ private:
     void BtnSTOPClick();
     void ListViewCIMClick();
     void ListViewCDAMClick();
-    void ListViewCIMCopyCode();
-    void ListViewCDAMCopyCode();
-    void ListViewCIMCopyCodeAndLabel();
-    void ListViewCDAMCopyCodeAndLabel();
 
     SearchRun& Run_;
     // Set by STOP and Escape, answered by the PumpEvents of the line in hand.

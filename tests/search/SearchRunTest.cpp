@@ -472,15 +472,15 @@ TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
     };
     for (const std::string& bytes : files) {
         const std::string path = directory.Write("CIM10.TXT", bytes);
-        for (const char* query :
-             {"ab", "a",
-              "\xE9"
-              "c",
-              "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb", "a?", "\xC9"}) {
-            const std::vector<std::string> words = PlainRules::Words(query);
-            for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
-                const std::vector<PlainRules::PlainLine> lines =
-                    PlainRules::FileLines(bytes, bufferSize);
+        for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
+            const std::vector<PlainRules::PlainLine> lines =
+                PlainRules::FileLines(bytes, bufferSize);
+            for (const char* query :
+                 {"ab", "a",
+                  "\xE9"
+                  "c",
+                  "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb", "a?", "\xC9"}) {
+                const std::vector<std::string> words = PlainRules::Words(query);
                 std::vector<KeptEntry> diagnoses;
                 std::vector<KeptEntry> procedures;
                 for (std::size_t index = 2; index < lines.size(); ++index) {

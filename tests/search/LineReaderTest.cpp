@@ -1,6 +1,6 @@
 #include "LineReader.h"
-#include "../support/plain/PlainRules.h"
 #include "IoError.h"
+#include "PlainRules.h"
 #include "Query.h"
 #include "ScriptedSource.h"
 #include "TempDirectory.h"

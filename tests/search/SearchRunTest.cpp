@@ -1,7 +1,7 @@
 #include "SearchRun.h"
-#include "../support/plain/PlainRules.h"
 #include "IoError.h"
 #include "LineReader.h"
+#include "PlainRules.h"
 #include "RecordingView.h"
 #include "ReferenceFixture.h"
 #include "ScriptedSource.h"

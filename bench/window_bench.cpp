@@ -116,8 +116,10 @@ double TimeWindow(TMainForm& form, const std::string& query) {
     return Seconds(beep - start);
 }
 
+// Named after the process, so that two benchmarks at once never share or remove each other's.
 std::string TempFile(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / name).string();
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 // The header lines of the file, then its data lines the given number of times over, by the

@@ -59,6 +59,45 @@ constexpr std::array<unsigned char, 256> MakePartnerTable() {
 
 constexpr std::array<unsigned char, 256> PartnerTable = MakePartnerTable();
 
+struct Folding {
+    char Bytes[2];
+    unsigned char Size;
+};
+
+// The capitals whose Unicode name is a base letter "with" a mark fold to that letter, so Ø and
+// the small ƒ, which have no capital, too; Ð and Þ are letters of their own and stay.
+constexpr std::array<Folding, 256> MakeFoldTable() {
+    std::array<Folding, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = {{static_cast<char>(byte), 0}, 1};
+    }
+    const auto fold = [&](int from, int to, std::string_view base) {
+        for (int byte = from; byte <= to; ++byte) {
+            table[byte] = {{base[0], base.size() > 1 ? base[1] : '\0'},
+                           static_cast<unsigned char>(base.size())};
+        }
+    };
+    fold(0x83, 0x83, "F"); // ƒ
+    fold(0x8A, 0x8A, "S"); // Š
+    fold(0x8C, 0x8C, "OE");
+    fold(0x8E, 0x8E, "Z"); // Ž
+    fold(0x9F, 0x9F, "Y"); // Ÿ
+    fold(0xC0, 0xC5, "A");
+    fold(0xC6, 0xC6, "AE");
+    fold(0xC7, 0xC7, "C");
+    fold(0xC8, 0xCB, "E");
+    fold(0xCC, 0xCF, "I");
+    fold(0xD1, 0xD1, "N");
+    fold(0xD2, 0xD6, "O");
+    fold(0xD8, 0xD8, "O"); // Ø
+    fold(0xD9, 0xDC, "U");
+    fold(0xDD, 0xDD, "Y");
+    fold(0xDF, 0xDF, "SS");
+    return table;
+}
+
+constexpr std::array<Folding, 256> FoldTable = MakeFoldTable();
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     if (codePoint < 0x80) {
         out.push_back(static_cast<char>(codePoint));
@@ -239,6 +278,11 @@ std::string UpperCased(std::string_view text) {
 
 unsigned char LowerPartner(unsigned char capital) {
     return PartnerTable[capital];
+}
+
+std::string_view FoldedAccents(unsigned char upperByte) {
+    const Folding& folding = FoldTable[upperByte];
+    return {folding.Bytes, folding.Size};
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

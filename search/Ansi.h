@@ -21,6 +21,10 @@ std::string UpperCased(std::string_view text);
 // itself when none does. Lets a search compare against both forms without upper-casing a line.
 unsigned char LowerPartner(unsigned char capital);
 
+// The form an upper-cased byte takes when accents and ligatures are folded: É as E, Œ as OE,
+// Æ as AE, ß as SS; every other byte as itself. One or two bytes.
+std::string_view FoldedAccents(unsigned char upperByte);
+
 // Compares two texts as whole strings, ignoring letter case by the rule above.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -42,6 +42,23 @@ void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words
     }
 }
 
+std::optional<std::string> UndottedCode(std::string_view upperWord) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isCapital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (upperWord.size() < 5 || !isCapital(upperWord[0]) || !isDigit(upperWord[1]) ||
+        !isDigit(upperWord[2]) || upperWord[3] != '.') {
+        return std::nullopt;
+    }
+    for (const char c : upperWord.substr(4)) {
+        if (!isDigit(c) && !isCapital(c) && c != '+') {
+            return std::nullopt;
+        }
+    }
+    std::string undotted(upperWord.substr(0, 3));
+    undotted += upperWord.substr(4);
+    return undotted;
+}
+
 namespace {
 
 // Bytes of French labels, by letter and in either case, from the commonest on; every byte not

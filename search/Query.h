@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ NormalisedQuery Normalise(std::string_view text);
 // separates words: a TAB stays part of one. Runs of spaces count as one separator, since an
 // empty word could never be found and would silently empty every search.
 void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words);
+
+// The word without its dot when it is shaped like a CIM-10 code written with one (after
+// upper-casing: a letter, two digits, a dot, then one or more digits, capitals or '+'), else
+// nothing.
+std::optional<std::string> UndottedCode(std::string_view upperWord);
 
 // Tests lines against a fixed list of upper-case words without upper-casing the lines: each
 // word is looked for with both forms of its letters. Stops at the first word not found.

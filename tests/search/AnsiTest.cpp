@@ -32,6 +32,35 @@ TEST(AnsiUpperCase, IsIdempotentAndPartnersRoundTrip) {
     }
 }
 
+TEST(AnsiFoldedAccents, FoldsLettersWithMarksAndLigaturesOnly) {
+    // Each upper-cased byte with a folded form, as UTF-8; every other byte stays itself.
+    const std::pair<const char*, const char*> folded[] = {
+        {"ÀÁÂÃÄÅ", "A"}, {"Æ", "AE"},     {"Ç", "C"},  {"ÈÉÊË", "E"}, {"ÌÍÎÏ", "I"},
+        {"Ñ", "N"},      {"ÒÓÔÕÖØ", "O"}, {"Œ", "OE"}, {"ÙÚÛÜ", "U"}, {"ÝŸ", "Y"},
+        {"Š", "S"},      {"Ž", "Z"},      {"ß", "SS"}, {"ƒ", "F"},
+    };
+    std::string expected[256];
+    for (int byte = 0; byte < 256; ++byte) {
+        expected[byte] = std::string(1, static_cast<char>(byte));
+    }
+    for (const auto& [letters, base] : folded) {
+        for (const char byte : Ansi::FromUtf8(letters)) {
+            expected[static_cast<unsigned char>(byte)] = base;
+        }
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const unsigned char upper = Ansi::UpperCase(static_cast<unsigned char>(byte));
+        if (upper == byte) {
+            EXPECT_EQ(Ansi::FoldedAccents(upper), expected[byte]) << byte;
+        }
+    }
+    // Letters of their own, signs and small letters that upper-casing has already changed.
+    for (const char* same : {"Ð", "Þ", "µ", "×", "÷", "ª", "º", "é", "œ", "ÿ", "?"}) {
+        const std::string byte = Ansi::FromUtf8(same);
+        EXPECT_EQ(Ansi::FoldedAccents(static_cast<unsigned char>(byte[0])), byte) << same;
+    }
+}
+
 TEST(AnsiEqualIgnoringCase, ComparesWholeTexts) {
     EXPECT_TRUE(
         Ansi::EqualIgnoringCase(Ansi::FromUtf8("Cirrhose été"), Ansi::FromUtf8("CIRRHOSE ÉTÉ")));

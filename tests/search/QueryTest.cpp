@@ -43,6 +43,47 @@ TEST(SplitWords, KeepsNonEmptyPiecesBetweenSpaces) {
     }
 }
 
+// A CIM-10 code written with its dot, and only that shape, has an undotted form to search for.
+TEST(UndottedCode, TakesTheDotOutOfDottedCimCodesOnly) {
+    const std::pair<std::string, std::string> codes[] = {
+        {"K70.3", "K703"},   {"K70.30", "K7030"},           {"B24.+0", "B24+0"},
+        {"M54.1A", "M541A"}, {"Z99.9999999", "Z999999999"},
+    };
+    for (const auto& [word, undotted] : codes) {
+        EXPECT_EQ(UndottedCode(word), undotted) << word;
+    }
+    const struct {
+        std::string Word;
+        const char* Why;
+    } others[] = {
+        {"K70", "no dot"},
+        {"K703", "no dot"},
+        {"K70.", "nothing after the dot"},
+        {"K7.3", "one digit before it"},
+        {"K700.3", "three digits before it"},
+        {".3", "nothing before it"},
+        {"K70.3.1", "two dots"},
+        {"K70..3", "two dots"},
+        {"K.703", "a dot elsewhere"},
+        {"K703.", "a dot elsewhere"},
+        {"70.3", "no letter first"},
+        {"KK0.3", "a letter for a digit"},
+        {"HMFC.004", "a CCAM code"},
+        {"HMFC004", "a CCAM code"},
+        {"K70.3-", "a sign after the code"},
+        {"K70.3,", "a sign after the code"},
+        {"K70.\xC9", "an accented capital"},
+        {"\xC9"
+         "70.3",
+         "an accented capital"},
+        {"k70.3", "a word not upper-cased"},
+        {"", "empty"},
+    };
+    for (const auto& other : others) {
+        EXPECT_EQ(UndottedCode(other.Word), std::nullopt) << other.Word << ": " << other.Why;
+    }
+}
+
 struct MatchCase {
     const char* Name;
     std::string Query; // UTF-8, normalised and split as a search does

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <utility>
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -85,47 +86,145 @@ std::size_t RarestByte(const std::string& word, std::size_t skip) {
 
 } // namespace
 
-WordMatcher::WordMatcher(const std::vector<std::string>& words) {
+namespace {
+
+// Whether no byte but the capital itself and its small letter compares as it once accents
+// are folded: a run of such bytes in a line's folded form lies in the line as it is.
+std::array<bool, 256> KeptWhenFolded() {
+    std::array<bool, 256> kept;
+    kept.fill(true);
+    for (int byte = 0; byte < 256; ++byte) {
+        const unsigned char upper = Ansi::UpperCase(static_cast<unsigned char>(byte));
+        const std::string_view folded = Ansi::FoldedAccents(upper);
+        if (folded.size() != 1 || static_cast<unsigned char>(folded[0]) != upper) {
+            for (const char into : folded) {
+                kept[static_cast<unsigned char>(into)] = false;
+            }
+        }
+    }
+    return kept;
+}
+
+// The longest run of part's bytes that the table keeps; the first of runs as long.
+std::string_view LongestKeptRun(std::string_view part, const std::array<bool, 256>& kept) {
+    std::string_view longest;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= part.size(); ++i) {
+        if (i == part.size() || !kept[static_cast<unsigned char>(part[i])]) {
+            if (i - begin > longest.size()) {
+                longest = part.substr(begin, i - begin);
+            }
+            begin = i + 1;
+        }
+    }
+    return longest;
+}
+
+std::string FoldedWord(std::string_view upper) {
+    std::string folded;
+    for (const char byte : upper) {
+        folded += Ansi::FoldedAccents(static_cast<unsigned char>(byte));
+    }
+    return folded;
+}
+
+} // namespace
+
+WordMatcher::Pattern WordMatcher::MakePattern(std::string upper) {
+    const std::size_t rare = RarestByte(upper, upper.size());
+    const std::size_t otherRare = upper.size() == 1 ? rare : RarestByte(upper, rare);
+    return {std::move(upper), rare, otherRare};
+}
+
+WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accents)
+    : Accents_(accents) {
     // Copies of the code page's tables, so that searching calls nothing out of line.
     for (int byte = 0; byte < 256; ++byte) {
         Upper_[byte] = Ansi::UpperCase(static_cast<unsigned char>(byte));
         Partner_[byte] = Ansi::LowerPartner(static_cast<unsigned char>(byte));
     }
+    std::array<bool, 256> kept;
+    kept.fill(true);
+    if (accents == AccentRule::Folded) {
+        kept = KeptWhenFolded();
+    }
+    std::string required;
     for (const std::string& word : words) {
         if (word.empty()) {
             continue; // never found, and SplitWords makes none
         }
         std::string upper = Ansi::UpperCased(word);
-        const std::size_t rare = RarestByte(upper, upper.size());
-        const std::size_t otherRare = upper.size() == 1 ? rare : RarestByte(upper, rare);
-        Words_.push_back({std::move(upper), rare, otherRare});
-        if (Words_.back().Upper.size() > Words_[RequiredWord_].Upper.size()) {
-            RequiredWord_ = Words_.size() - 1;
+        std::optional<std::string> undotted = UndottedCode(upper);
+        if (accents == AccentRule::Folded) {
+            upper = FoldedWord(upper); // a dotted code has no accent to fold
+        }
+        // Both forms of a dotted code hold the part before its dot.
+        const std::string_view shared =
+            std::string_view(upper).substr(0, undotted ? 3 : upper.size());
+        const std::string_view piece = LongestKeptRun(shared, kept);
+        if (Words_.empty() || piece.size() > required.size()) {
+            required = piece;
+        }
+        Words_.push_back({MakePattern(std::move(upper)), std::nullopt});
+        if (undotted) {
+            Words_.back().Undotted = MakePattern(std::move(*undotted));
         }
     }
+    Required_ = MakePattern(std::move(required));
 }
 
 bool WordMatcher::Matches(std::string_view line) const {
     if (Words_.empty()) {
         return false;
     }
+    bool folded = false;
     for (const Word& word : Words_) {
-        if (Find(line, word) == std::string_view::npos) {
+        if (Find(line, word.Typed) == std::string_view::npos &&
+            ((!word.Undotted && Accents_ == AccentRule::Kept) ||
+             !HoldsOtherForm(line, word, folded))) {
             return false;
         }
     }
     return true;
 }
 
+bool WordMatcher::HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const {
+    constexpr std::size_t NotFound = std::string_view::npos;
+    if (word.Undotted && Find(line, *word.Undotted) != NotFound) {
+        return true;
+    }
+    if (Accents_ == AccentRule::Kept) {
+        return false;
+    }
+    if (!folded) {
+        // Folding changes only the bytes from 0x80 up: a line without them is its own folded
+        // form, which has just been searched.
+        const auto accented = [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; };
+        if (std::none_of(line.begin(), line.end(), accented)) {
+            return false;
+        }
+        FoldedLine_.clear();
+        for (const char byte : line) {
+            FoldedLine_ += Ansi::FoldedAccents(Upper_[static_cast<unsigned char>(byte)]);
+        }
+        folded = true;
+    }
+    return Find(FoldedLine_, word.Typed) != NotFound ||
+           (word.Undotted && Find(FoldedLine_, *word.Undotted) != NotFound);
+}
+
 std::size_t WordMatcher::FindRequiredWord(std::string_view text) const {
-    return Words_.empty() ? std::string_view::npos : Find(text, Words_[RequiredWord_]);
+    if (Words_.empty()) {
+        return std::string_view::npos;
+    }
+    return Required_.Upper.empty() ? 0 : Find(text, Required_);
 }
 
 bool WordMatcher::RequiredWordIsAscii() const {
     if (Words_.empty()) {
         return false;
     }
-    for (const char byte : Words_[RequiredWord_].Upper) {
+    for (const char byte : Required_.Upper) {
         if (static_cast<unsigned char>(byte) >= 0x80 || byte == '?') {
             return false;
         }
@@ -241,15 +340,15 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, cons
 
 } // namespace
 
-std::size_t WordMatcher::Find(std::string_view text, const Word& word) const {
-    if (word.Upper.size() > text.size()) {
+std::size_t WordMatcher::Find(std::string_view text, const Pattern& pattern) const {
+    if (pattern.Upper.size() > text.size()) {
         return std::string_view::npos;
     }
 #if defined(MORVANE_AVX2_PATH)
     if (HasAvx2()) {
-        return FindAvx2(text, word.Upper, word.Rare, word.OtherRare, Upper_.data(),
+        return FindAvx2(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
                         Partner_.data());
     }
 #endif
-    return FindFrom(text, word.Upper, word.Rare, word.OtherRare, Upper_.data());
+    return FindFrom(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data());
 }

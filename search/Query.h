@@ -1,7 +1,8 @@
 #pragma once
 
 // Turns the typed text into the words of a search and tests data lines against them. A line
-// matches when every word occurs in its upper-cased form: case is ignored, accents are not.
+// matches when every word occurs in its upper-cased form: case is ignored, accents are not
+// unless the search folds them. A CIM-10 code typed with its dot is also found without it.
 
 #include <array>
 #include <cstddef>
@@ -32,33 +33,53 @@ void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words
 // nothing.
 std::optional<std::string> UndottedCode(std::string_view upperWord);
 
+// How accents count when words are compared with lines: kept, as the window always compares,
+// or folded (É as E, Œ as OE: Ansi::FoldedAccents) in the words and the lines alike.
+enum class AccentRule { Kept, Folded };
+
 // Tests lines against a fixed list of upper-case words without upper-casing the lines: each
-// word is looked for with both forms of its letters. Stops at the first word not found.
+// word is looked for with both forms of its letters. Stops at the first word not found. A word
+// that UndottedCode shortens is found as typed or without its dot; with folded accents, each
+// form is also looked for in the line's folded form, which is made only for lines that hold
+// an accented letter and miss a word as they are.
 class WordMatcher {
 public:
-    explicit WordMatcher(const std::vector<std::string>& words);
+    explicit WordMatcher(const std::vector<std::string>& words,
+                         AccentRule accents = AccentRule::Kept);
 
     bool Matches(std::string_view line) const;
-    // Where text first holds, in either letter case, the word that every matching line holds
-    // (the longest, likely the rarest), or npos: no line that ends before it can match. With no
-    // word, npos, since no line matches.
+    // A place in text before which no line ends that can match: where text first holds, in
+    // either letter case, the piece that every matching line holds as it is (the longest word,
+    // likely the rarest; the part of a dotted code before its dot; with folded accents, the
+    // longest run of a word's bytes that no accented letter folds into), or npos when text
+    // holds it nowhere. 0 when no such piece exists, npos with no word, since no line matches.
     std::size_t FindRequiredWord(std::string_view text) const;
-    // Whether that word is made of ASCII bytes other than '?'.
+    // Whether that piece is made of ASCII bytes other than '?'.
     bool RequiredWordIsAscii() const;
 
 private:
-    struct Word {
-        std::string Upper; // the word as searched for
-        // Where the two bytes of the word lie that text is filtered by: the rarest in French
-        // labels.
+    struct Pattern {
+        std::string Upper; // as searched for
+        // Where the two bytes of it lie that text is filtered by: the rarest in French labels.
         std::size_t Rare;
         std::size_t OtherRare;
     };
-    // The first position where text holds the word in either letter case, or npos.
-    std::size_t Find(std::string_view text, const Word& word) const;
+    struct Word {
+        Pattern Typed; // with folded accents, the folded word
+        std::optional<Pattern> Undotted;
+    };
+    static Pattern MakePattern(std::string upper);
+    // The first position where text holds the pattern in either letter case, or npos.
+    std::size_t Find(std::string_view text, const Pattern& pattern) const;
+    // Whether the line holds the word in another form than as typed: without its dot, or in
+    // the line's folded form. folded tells whether FoldedLine_ holds this line's already.
+    bool HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const;
 
     std::array<unsigned char, 256> Upper_;   // each byte's upper case
     std::array<unsigned char, 256> Partner_; // each capital's small letter, or itself
+    AccentRule Accents_;
     std::vector<Word> Words_;
-    std::size_t RequiredWord_ = 0;
+    Pattern Required_;
+    // The folded form of the line being tested; a matcher serves one thread.
+    mutable std::string FoldedLine_;
 };

@@ -62,7 +62,7 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
     view.SetProcedureStatus(SearchingText());
     view.SetDiagnosisStatus(SearchingText());
     KeepScanning_ = true;
-    const WordMatcher matcher(WordList_);
+    const WordMatcher matcher(WordList_, Accents_);
     ScanLines(view, matcher);
     Lines_.Close();
     return KeepScanning_ ? SearchOutcome::Searched : SearchOutcome::Stopped;

@@ -34,6 +34,8 @@ public:
     SearchRun& operator=(const SearchRun&) = delete;
 
     SearchOutcome Find(SearchView& view);
+    // For the searches that follow; accents are kept until told otherwise.
+    void SetAccentRule(AccentRule accents) { Accents_ = accents; }
 
     // The progress range: the file's size in 128-byte blocks measured at start, or, when that
     // was 0, the line count of the first search that read the whole file.
@@ -64,6 +66,7 @@ private:
     std::int64_t DiagnosisCount_ = 0;
     std::int64_t ProcedureCount_ = 0;
     bool KeepScanning_ = false;
+    AccentRule Accents_ = AccentRule::Kept;
     std::vector<std::string> WordList_;
 };
 

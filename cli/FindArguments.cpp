@@ -17,13 +17,14 @@ constexpr int VersionOption = 0x101;
 const option LongOptions[] = {
     {"file", required_argument, nullptr, 'f'},
     {"count", no_argument, nullptr, 'c'},
+    {"ignore-accents", no_argument, nullptr, 'a'},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
 // The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
-constexpr const char* ShortOptions = ":f:c";
+constexpr const char* ShortOptions = ":f:ca";
 
 bool IsOption(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';
@@ -90,6 +91,9 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
         case 'c':
             arguments.Output = OutputMode::Counts;
             continue;
+        case 'a':
+            arguments.Accents = AccentRule::Folded;
+            continue;
         case HelpOption:
         case VersionOption:
             // As GNU programs do, the first of them answers at once, whatever follows.
@@ -136,12 +140,14 @@ const std::string& UsageText() {
         "Utilisation : morvane-find [OPTION]... [--] MOT...\n"
         "Cherche dans le fichier de référence CIM10.TXT les codes CIM-10 et CDAM dont la ligne\n"
         "contient tous les MOTs, chacun n'importe où dans la ligne (un mot entier, son début ou\n"
-        "une partie), sans tenir compte des majuscules mais avec les accents.\n"
+        "une partie), sans tenir compte des majuscules mais avec les accents. Un code\n"
+        "CIM-10 tapé avec son point (K70.3) est aussi cherché sans son point (K703).\n"
         "\n"
-        "  -f, --file=FICHIER  lit FICHIER, pris tel qu'il est écrit\n"
-        "  -c, --count         affiche seulement les deux totaux, CIM puis CDAM\n"
-        "      --help          affiche cette aide et termine\n"
-        "      --version       affiche la version et termine\n"
+        "  -f, --file=FICHIER    lit FICHIER, pris tel qu'il est écrit\n"
+        "  -c, --count           affiche seulement les deux totaux, CIM puis CDAM\n"
+        "  -a, --ignore-accents  ignore aussi accents et ligatures (oedeme trouve œdème)\n"
+        "      --help            affiche cette aide et termine\n"
+        "      --version         affiche la version et termine\n"
         "\n"
         "Sans -f, " +
         std::string(ReferencePlacesText()) +

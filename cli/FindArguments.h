@@ -5,6 +5,8 @@
 // "--" ending them, a lone "-" being a word. It only sorts the arguments: it opens nothing and
 // never converts the file's path.
 
+#include "Query.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ public:
 
     Request Wanted = Request::Search;
     OutputMode Output = OutputMode::Entries;
+    AccentRule Accents = AccentRule::Kept;
     std::optional<std::string> File; // the last -f, as given
     std::vector<std::string> Words;  // UTF-8, as given
     std::string Problem;             // for BadUsage: what was wrong, in Windows-1252

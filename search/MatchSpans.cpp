@@ -1,7 +1,6 @@
 #include "MatchSpans.h"
 
 #include "Ansi.h"
-#include "Query.h"
 
 #include <algorithm>
 
@@ -17,10 +16,10 @@ std::string FoldedText(std::string_view upper) {
 
 } // namespace
 
-MatchSpans::MatchSpans(const std::vector<std::string>& upperWords, Accents accents)
+MatchSpans::MatchSpans(const std::vector<std::string>& upperWords, AccentRule accents)
     : Accents_(accents) {
     const auto add = [&](std::string form) {
-        if (accents == Accents::Folded) {
+        if (accents == AccentRule::Folded) {
             form = FoldedText(form);
         }
         if (!form.empty() && std::find(Forms_.begin(), Forms_.end(), form) == Forms_.end()) {
@@ -41,7 +40,7 @@ void MatchSpans::Fold(std::string_view line) const {
     Origin_.clear();
     for (std::size_t at = 0; at < line.size(); ++at) {
         const unsigned char upper = Ansi::UpperCase(static_cast<unsigned char>(line[at]));
-        if (Accents_ == Accents::Kept) {
+        if (Accents_ == AccentRule::Kept) {
             Folded_ += static_cast<char>(upper);
             continue;
         }

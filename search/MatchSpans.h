@@ -6,6 +6,8 @@
 // and with accents folded the folded forms of both. It does not decide whether a line matches:
 // it is asked only about lines the search has found, and finds every match in them.
 
+#include "Query.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,11 +23,9 @@ struct ByteSpan {
 
 class MatchSpans {
 public:
-    enum class Accents { Kept, Folded };
-
     // The words as SplitWords gives them, upper-cased.
     explicit MatchSpans(const std::vector<std::string>& upperWords,
-                        Accents accents = Accents::Kept);
+                        AccentRule accents = AccentRule::Kept);
 
     // Fills spans with the bytes of line inside some match, in order: matches that overlap or
     // touch make one span, so no two spans touch. A byte that folds to two (Œ) is inside a
@@ -36,7 +36,7 @@ private:
     // Folds the upper-cased line into Folded_, noting each folded byte's origin in the line.
     void Fold(std::string_view line) const;
 
-    Accents Accents_;
+    AccentRule Accents_;
     std::vector<std::string> Forms_; // every form a word matches by, folded when asked
     // Room reused from line to line.
     mutable std::string Folded_;

@@ -24,7 +24,7 @@ struct SpanCase {
     const char* Name;
     std::vector<std::string> Words; // upper-cased, as SplitWords gives them
     // Texts in UTF-8 here, for the eye; the finder is given their Windows-1252 bytes.
-    MatchSpans::Accents Accents;
+    AccentRule Accents;
     std::string Line;
     std::string Expected; // the line, its spans between brackets
 };
@@ -47,8 +47,8 @@ TEST_P(MatchSpansTest, MarksEveryByteInsideAMatch) {
     EXPECT_EQ(Ansi::ToUtf8(Marked(line, spans)), GetParam().Expected);
 }
 
-constexpr auto Kept = MatchSpans::Accents::Kept;
-constexpr auto Folded = MatchSpans::Accents::Folded;
+constexpr auto Kept = AccentRule::Kept;
+constexpr auto Folded = AccentRule::Folded;
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MatchSpansTest,
@@ -125,5 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"dotted_code_folded", {"K70.3"}, Folded, "C K703\tÉ K70.3", "C [K703]\tÉ [K70.3]"},
         SpanCase{"no_folding_without_the_rule", {"OEDEME"}, Kept, "C R60\tœdème", "C R60\tœdème"}),
     [](const testing::TestParamInfo<SpanCase>& info) { return info.param.Name; });
+
+// A word has a span in a line exactly when the matcher finds it there, under either rule.
+TEST(MatchSpans, FindsAMatchWhereTheMatcherDoes) {
+    const char* const words[] = {"K70.3", "K703", "70.3", "K70.", "E",  "É",   "OE",
+                                 "ŒD",    "ÉD",   "SS",   "ß",    "ÆS", "AES", "HEPAT",
+                                 "HÉPAT", "Y",    "Ÿ",    "?",    "€",  "A K", "\tC"};
+    const char* const lines[] = {
+        "C K703\tCirrhose alcoolique (K70.3)", "C K7030\tœdème, Œdème et ŒDÈME",
+        "A ZZQK002\tÉchographie à 30 € ; hépatite", "C Z00\tStraße, Ærosol, cæcum, ÿ et Ÿ",
+        "C K72 sans tabulation, k70.3"};
+    for (const AccentRule rule : {AccentRule::Kept, AccentRule::Folded}) {
+        for (const char* word : words) {
+            const std::vector<std::string> upper = {Ansi::UpperCased(Ansi::FromUtf8(word))};
+            const WordMatcher matcher(upper, rule);
+            const MatchSpans finder(upper, rule);
+            for (const char* utf8 : lines) {
+                const std::string line = Ansi::FromUtf8(utf8);
+                std::vector<ByteSpan> spans;
+                finder.Find(line, spans);
+                EXPECT_EQ(!spans.empty(), matcher.Matches(line))
+                    << word << " in " << utf8 << (rule == AccentRule::Folded ? ", folded" : "");
+            }
+        }
+    }
+}
 
 } // namespace

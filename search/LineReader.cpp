@@ -1,6 +1,7 @@
 #include "LineReader.h"
 
 #include "Ansi.h"
+#include "CpuFeatures.h"
 #include "IoError.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Every x86-64 processor of the last decade has AVX2; others take SSE2 or the plain loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr char CarriageReturn = '\r';
@@ -22,10 +28,41 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t SmallestFirstBuffer = 4;
 constexpr std::size_t LongestCutOff = 3;
 
+#if defined(MORVANE_AVX2_PATH)
+// Counts from at in rounds of 64 bytes, at most 255 to a byte lane before the lanes are summed;
+// at is left where the rounds stopped.
+__attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text, char byte,
+                                                          std::size_t& at) {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    std::int64_t count = 0;
+    while (text.size() - at >= 64) {
+        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 64, 255);
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (std::size_t round = 0; round < rounds; ++round, at += 64) {
+            // A lambda would not take the function's target: the loads are written out.
+            const __m256i* block = reinterpret_cast<const __m256i*>(text.data() + at);
+            low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(block), wanted));
+            high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
+        count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
+    }
+    return count;
+}
+#endif
+
 // How many times byte occurs in text: as fast as memchr, the lines passed over being counted.
 std::int64_t CountByte(std::string_view text, char byte) {
     std::int64_t count = 0;
     std::size_t at = 0;
+#if defined(MORVANE_AVX2_PATH)
+    if (CpuFeatures::HasAvx2()) {
+        count = CountByteAvx2(text, byte, at);
+    }
+#endif
 #if defined(__SSE2__)
     // SSE2 is part of x86-64 itself: no processor check. Each byte of two vectors counts a
     // match as -1, for at most 255 rounds before the bytes are summed.
@@ -120,7 +157,11 @@ void LineReader::Fill() {
             Encoding_ = Encoding::Utf8;
             begin = ByteOrderMark.size(); // the mark is no part of line 1
         } else {
-            Encoding_ = Ansi::LooksLikeUtf8(first, final) ? Encoding::Utf8 : Encoding::Windows1252;
+            // Decided on the same bytes whatever the buffer's size, once it holds them all.
+            const std::size_t window = std::min(EncodingWindow, std::max(ReadSize_, SmallestFirstBuffer));
+            Encoding_ = Ansi::LooksLikeUtf8(first.substr(0, window), first.size() < window)
+                            ? Encoding::Utf8
+                            : Encoding::Windows1252;
         }
     }
     Begin_ = begin;

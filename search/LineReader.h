@@ -3,7 +3,7 @@
 // Cuts the reference file into lines, by the file's own convention: when its first line end is
 // a CR, a CR or a CR LF ends a line and a lone LF is an ordinary character; when it is an LF,
 // an LF or a CR LF ends a line and a lone CR is ordinary. Ctrl-Z ends the file, the last line
-// needs no line end. A file that starts with the UTF-8 mark, or whose first buffer holds UTF-8
+// needs no line end. A file that starts with the UTF-8 mark, or whose first 64 KiB hold UTF-8
 // and nothing that is not, is converted to Windows-1252 as it is read; every other file is
 // Windows-1252 already. It reads through one small buffer and holds at most that buffer and
 // one line, however large the file; lines have no length limit. Its bytes come from a
@@ -22,7 +22,11 @@
 
 class LineReader : public LineSource {
 public:
-    static constexpr std::size_t DefaultBufferSize = 64 * 1024;
+    // Reads of a quarter of a megabyte cost the system half as much as reads of 64 KiB, and
+    // still leave the buffer in the processor's cache for the search that follows.
+    static constexpr std::size_t DefaultBufferSize = 256 * 1024;
+    // The encoding is decided on the file's first 64 KiB, or its first buffer if smaller.
+    static constexpr std::size_t EncodingWindow = 64 * 1024;
 
     // Reads files.
     explicit LineReader(std::size_t bufferSize = DefaultBufferSize);

@@ -250,10 +250,12 @@ TEST(LineReader, RealReadFailureIsThrownWithItsCode) {
 
 } // namespace
 
-// The encoding is decided once, on the first buffer: what comes later never changes it.
+// The encoding is decided once, on the first 64 KiB: what comes later never changes it, even
+// in the same buffer.
 TEST(LineReader, FirstBufferDecidesTheEncoding) {
     TempDirectory directory;
-    const std::string ascii(LineReader::DefaultBufferSize + 100, 'a');
+    static_assert(LineReader::EncodingWindow + 100 < LineReader::DefaultBufferSize);
+    const std::string ascii(LineReader::EncodingWindow + 100, 'a');
     struct Case {
         const char* Name;
         std::string Bytes;
@@ -261,11 +263,15 @@ TEST(LineReader, FirstBufferDecidesTheEncoding) {
     };
     const std::vector<Case> cases = {
         // Taken as UTF-8: a later invalid byte becomes '?', and the line count stays.
-        {"invalid_utf8_past_the_first_buffer",
+        {"invalid_utf8_past_the_first_64_kib",
          "\xC3\xA9" + ascii + "\r\nb\xFF\xC3\xA9\r\n",
          {"\xE9" + ascii, "b?\xE9"}},
-        // No multi-byte sequence in the first buffer: Windows-1252 to the end.
-        {"utf8_only_past_the_first_buffer", ascii + "\r\ncaf\xC3\xA9\r\n", {ascii, "caf\xC3\xA9"}},
+        // No multi-byte sequence in the first 64 KiB: Windows-1252 to the end.
+        {"utf8_only_past_the_first_64_kib", ascii + "\r\ncaf\xC3\xA9\r\n", {ascii, "caf\xC3\xA9"}},
+        // Past the first buffer too.
+        {"utf8_only_past_the_first_buffer",
+         std::string(LineReader::DefaultBufferSize + 100, 'a') + "\r\ncaf\xC3\xA9\r\n",
+         {std::string(LineReader::DefaultBufferSize + 100, 'a'), "caf\xC3\xA9"}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.Name);

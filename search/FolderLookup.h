@@ -3,7 +3,8 @@
 // What finding the default reference file asks of the system: whether a folder holds a name as
 // a regular file, in which spelling, and which folders come after the current one. One
 // implementation per system, chosen by the build beside FileSource: Linux tells letter case
-// apart and keeps data in the XDG folders; Windows ignores case and keeps it by the program.
+// apart and keeps data in the XDG folders; Windows ignores case and keeps it in its known
+// folders (the user's roaming application data, then the machine's) and by the program.
 
 #include <optional>
 #include <string>

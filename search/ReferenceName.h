@@ -30,8 +30,10 @@ public:
     // environment at each call: "morvane" under $XDG_DATA_HOME (else under $HOME/.local/share),
     // then under each entry of $XDG_DATA_DIRS (else /usr/local/share and /usr/share). Relative
     // paths and empty entries are ignored: a relative one would depend on wherever the program
-    // happened to be started. On Windows, where names ignore case already, the one data folder
-    // is the program's own.
+    // happened to be started. On Windows, where names ignore case already, the known folders
+    // instead: %APPDATA%\Morvane, then %PROGRAMDATA%\Morvane, then the program's own folder;
+    // a known folder the system does not give, or whose name has no Windows-1252 form, is left
+    // out.
     static std::vector<std::string> DataFolders();
 
 private:

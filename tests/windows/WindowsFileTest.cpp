@@ -1,6 +1,6 @@
 // The file layer and the command's output as Windows has them: sharing with other programs,
-// what is not a disc file, names with accents, the program's folder, console and redirected
-// output.
+// what is not a disc file, names with accents, the current folder, console and redirected
+// output. The data folders after it are ReferencePlacesTest's.
 
 #include "CommandHarness.h"
 #include "FileSource.h"
@@ -145,16 +145,6 @@ TEST(WindowsReferenceName, CurrentFolderInAnyLetterCase) {
     const CurrentDirectory inOther(other.Path());
     EXPECT_EQ(ReadThrough(ReferenceName::Default().Resolve()), std::nullopt);
     EXPECT_EQ(RunExecutable({"cirrhose"}), (CommandResult{2, "", NotFound}));
-}
-
-// After the current folder comes the program's own, where a coder puts the hospital's file.
-TEST(WindowsReferenceName, DataFolderIsTheProgramsFolder) {
-    wchar_t program[MAX_PATH];
-    ASSERT_GT(::GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
-    const std::filesystem::path folder = std::filesystem::path(program).parent_path();
-    const std::vector<std::string> folders = ReferenceName::DataFolders();
-    ASSERT_EQ(folders.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(WindowsText::Wide(folders[0])), folder);
 }
 
 // Redirected, the output is the same UTF-8 with LF line ends as on Linux, messages too.

@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "EscapedField.h"
+#include "Query.h"
 
 #include <algorithm>
 
@@ -9,11 +10,32 @@ namespace {
 
 const std::string ProgramPrefix = "morvane-find: ";
 
+// grep's defaults (GREP_COLORS ms=01;31 and fn=35), each with its erasing to the line's end,
+// so that a background colour would never run on.
+constexpr std::string_view MatchStart = "\x1b[01;31m\x1b[K";
+constexpr std::string_view ListNameStart = "\x1b[35m\x1b[K";
+constexpr std::string_view ColourEnd = "\x1b[m\x1b[K";
+
+std::string_view ListName(ResultList list) {
+    return list == ResultList::Procedures ? "CDAM" : "CIM";
+}
+
+// The words the search looks for, made from the query as the search run makes them.
+std::vector<std::string> QueryWords(std::string_view query) {
+    std::vector<std::string> words;
+    SplitWords(Normalise(query).UpperCase, words);
+    return words;
+}
+
 } // namespace
 
 ConsoleView::ConsoleView(std::string query, OutputMode mode, OutputBuffer& output,
-                         int errorDescriptor)
-    : Query_(std::move(query)), Mode_(mode), Output_(output), ErrorDescriptor_(errorDescriptor) {}
+                         int errorDescriptor, Colour colour, AccentRule accents)
+    : Query_(std::move(query)), Mode_(mode), Output_(output), ErrorDescriptor_(errorDescriptor) {
+    if (colour == Colour::On && mode == OutputMode::Entries) {
+        Matches_.emplace(QueryWords(Query_), accents);
+    }
+}
 
 void ConsoleView::WriteMessage(int descriptor, std::string_view text) {
     // Nothing sensible is left to do when the error stream itself fails.
@@ -23,6 +45,10 @@ void ConsoleView::WriteMessage(int descriptor, std::string_view text) {
 bool ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
     if (Mode_ == OutputMode::Counts) {
         return true;
+    }
+    if (Matches_) {
+        AppendColouredEntry(list, entry);
+        return !Output_.Closed();
     }
     Output_.Append(list == ResultList::Procedures ? std::string_view("CDAM\t")
                                                   : std::string_view("CIM\t"));
@@ -50,4 +76,44 @@ void ConsoleView::AppendField(std::string_view field) {
         Output_.Advance(EscapedField::Write(field.substr(0, count), Output_.Cursor()));
         field.remove_prefix(count);
     }
+}
+
+void ConsoleView::AppendColouredEntry(ResultList list, const CodeEntry& entry) {
+    // An entry points into its line, which its category starts and its label ends; a match
+    // may run from one field over the separator into the next.
+    const char* const begin = entry.Category.data();
+    const std::string_view line(
+        begin, static_cast<std::size_t>(entry.Label.data() + entry.Label.size() - begin));
+    Matches_->Find(line, Spans_);
+    const auto offset = [&](std::string_view field) {
+        return field.empty() ? 0 : static_cast<std::size_t>(field.data() - begin);
+    };
+    Output_.Append(ListNameStart);
+    Output_.Append(ListName(list));
+    Output_.Append(ColourEnd);
+    Output_.Append('\t');
+    AppendColouredField(entry.Category, offset(entry.Category));
+    Output_.Append('\t');
+    AppendColouredField(entry.Code, offset(entry.Code));
+    Output_.Append('\t');
+    AppendColouredField(entry.Label, offset(entry.Label));
+    Output_.Append('\n');
+}
+
+void ConsoleView::AppendColouredField(std::string_view field, std::size_t offset) {
+    const std::size_t fieldEnd = offset + field.size();
+    std::size_t written = offset; // in the line, as the spans are
+    for (const ByteSpan& span : Spans_) {
+        const std::size_t begin = std::max(span.Begin, offset);
+        const std::size_t end = std::min(span.End, fieldEnd);
+        if (begin >= end) {
+            continue; // the span lies before or after the field
+        }
+        AppendField(field.substr(written - offset, begin - written));
+        Output_.Append(MatchStart);
+        AppendField(field.substr(begin - offset, end - begin));
+        Output_.Append(ColourEnd);
+        written = end;
+    }
+    AppendField(field.substr(written - offset));
 }

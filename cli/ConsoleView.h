@@ -4,18 +4,27 @@
 // written at once as one tab-separated UTF-8 line, and the last count texts are kept for -c.
 // There is no history, progress, animation or sound: it leaves those operations to their empty
 // defaults. A reader that closes its end of the output stops the search, as the window's STOP
-// button would.
+// button would. In colour, the bytes of a field inside a match of a word are between grep's
+// sequences for a match, and the list name between those for a file name; every other byte is
+// written as without colour.
 
 #include "FindArguments.h"
+#include "MatchSpans.h"
 #include "OutputBuffer.h"
 #include "SearchView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ConsoleView final : public SearchView {
 public:
-    ConsoleView(std::string query, OutputMode mode, OutputBuffer& output, int errorDescriptor);
+    enum class Colour { Off, On };
+
+    // In colour, matches are found as the search finds lines, by the accents rule given.
+    ConsoleView(std::string query, OutputMode mode, OutputBuffer& output, int errorDescriptor,
+                Colour colour = Colour::Off, AccentRule accents = AccentRule::Kept);
 
     // Writes "morvane-find: text" and a line end, text given in Windows-1252, written in UTF-8.
     static void WriteMessage(int descriptor, std::string_view text);
@@ -32,9 +41,14 @@ public:
 
 private:
     void AppendField(std::string_view field);
+    void AppendColouredEntry(ResultList list, const CodeEntry& entry);
+    // The field, which starts at offset in the line whose spans are in Spans_.
+    void AppendColouredField(std::string_view field, std::size_t offset);
 
     std::string Query_;
     OutputMode Mode_;
+    std::optional<MatchSpans> Matches_; // in colour only
+    std::vector<ByteSpan> Spans_;       // the current line's, room reused
     OutputBuffer& Output_;
     int ErrorDescriptor_;
     std::string DiagnosisStatus_;

@@ -13,11 +13,17 @@ namespace {
 // No short forms: -h and -V are not options.
 constexpr int HelpOption = 0x100;
 constexpr int VersionOption = 0x101;
+constexpr int ColourOption = 0x102;
 
 const option LongOptions[] = {
     {"file", required_argument, nullptr, 'f'},
     {"count", no_argument, nullptr, 'c'},
     {"ignore-accents", no_argument, nullptr, 'a'},
+    {"color", optional_argument, nullptr, ColourOption},
+    {"colour", optional_argument, nullptr, ColourOption},
+    // --c and --co named --count alone before --color came; whole names keep them so.
+    {"c", no_argument, nullptr, 'c'},
+    {"co", no_argument, nullptr, 'c'},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
@@ -69,6 +75,39 @@ std::string UnknownShortOption(std::string_view group) {
     return std::string(group.substr(begin, end - begin));
 }
 
+// The value of --color, grep's other words for each included; nothing for any other.
+std::optional<ColourWhen> ColourValue(const char* value) {
+    if (value == nullptr) {
+        return ColourWhen::Auto; // --color alone
+    }
+    const std::string_view given(value);
+    if (given == "never" || given == "no" || given == "none") {
+        return ColourWhen::Never;
+    }
+    if (given == "always" || given == "yes" || given == "force") {
+        return ColourWhen::Always;
+    }
+    if (given == "auto" || given == "tty" || given == "if-tty") {
+        return ColourWhen::Auto;
+    }
+    return std::nullopt;
+}
+
+// A value as typed, its control bytes escaped so that the message stays one line.
+std::string Printable(std::string_view value) {
+    constexpr char Hex[] = "0123456789abcdef";
+    std::string printable;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            printable += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
 } // namespace
 
 FindArguments FindArguments::Parse(int argc, char* const argv[]) {
@@ -94,6 +133,16 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
         case 'a':
             arguments.Accents = AccentRule::Folded;
             continue;
+        case ColourOption:
+            if (const std::optional<ColourWhen> when = ColourValue(optarg)) {
+                arguments.Colour = *when;
+                continue;
+            }
+            arguments.Wanted = Request::BadUsage;
+            arguments.Problem = Ansi::FromUtf8("l'option --color demande never, always ou auto, "
+                                               "pas « " +
+                                               Printable(optarg) + " »");
+            return arguments;
         case HelpOption:
         case VersionOption:
             // As GNU programs do, the first of them answers at once, whatever follows.
@@ -146,6 +195,8 @@ const std::string& UsageText() {
         "  -f, --file=FICHIER    lit FICHIER, pris tel qu'il est écrit\n"
         "  -c, --count           affiche seulement les deux totaux, CIM puis CDAM\n"
         "  -a, --ignore-accents  ignore aussi accents et ligatures (oedeme trouve œdème)\n"
+        "      --color[=QUAND]   montre en couleur les mots trouvés ; QUAND vaut never,\n"
+        "                        always ou auto (sans QUAND : auto, sur un terminal)\n"
         "      --help            affiche cette aide et termine\n"
         "      --version         affiche la version et termine\n"
         "\n"

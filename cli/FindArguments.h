@@ -14,6 +14,10 @@
 // What goes to standard output: the entries, or only the two counts (-c).
 enum class OutputMode { Entries, Counts };
 
+// When the entries' matches are in colour (--color): never, always, or when the output is a
+// terminal that shows colour.
+enum class ColourWhen { Never, Always, Auto };
+
 class FindArguments {
 public:
     enum class Request { Search, ShowHelp, ShowVersion, BadUsage };
@@ -27,6 +31,7 @@ public:
     Request Wanted = Request::Search;
     OutputMode Output = OutputMode::Entries;
     AccentRule Accents = AccentRule::Kept;
+    ColourWhen Colour = ColourWhen::Never;
     std::optional<std::string> File; // the last -f, as given
     std::vector<std::string> Words;  // UTF-8, as given
     std::string Problem;             // for BadUsage: what was wrong, in Windows-1252

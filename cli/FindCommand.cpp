@@ -11,14 +11,55 @@
 #include "SearchRun.h"
 #include "SystemConsole.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr std::string_view ProgramName = "morvane-find";
+
+// Whether the entries go out in colour. NO_COLOR, when set and not empty, turns auto off (as
+// no-color.org asks); always writes the sequences to any reader but a console that would show
+// them as text.
+bool WritesColour(ColourWhen when, SystemConsole::ColourReader reader) {
+    using SystemConsole::ColourReader;
+    if (when == ColourWhen::Always) {
+        return reader != ColourReader::RefusingConsole;
+    }
+    const char* noColour = std::getenv("NO_COLOR");
+    return when == ColourWhen::Auto && reader == ColourReader::Terminal &&
+           (noColour == nullptr || *noColour == '\0');
+}
+
+// Gives the console back its mode on every way out, once what was written has been flushed.
+class ColourSession {
+public:
+    explicit ColourSession(int descriptor) : Descriptor_(descriptor) {}
+    ~ColourSession() {
+        if (Started_) {
+            SystemConsole::EndColour(Descriptor_);
+        }
+    }
+    ColourSession(const ColourSession&) = delete;
+    ColourSession& operator=(const ColourSession&) = delete;
+
+    bool Start(ColourWhen when) {
+        if (when == ColourWhen::Never) {
+            return false; // the console is left alone
+        }
+        Started_ = true;
+        return WritesColour(when, SystemConsole::StartColour(Descriptor_));
+    }
+
+private:
+    int Descriptor_;
+    bool Started_ = false;
+};
 
 } // namespace
 
 int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource* source) {
     OutputBuffer output(streams.Output);
+    ColourSession colour(streams.Output); // outlasts the error path's flush
     try {
         const FindArguments arguments = FindArguments::Parse(argc, argv);
         if (arguments.Wanted == FindArguments::Request::BadUsage) {
@@ -41,10 +82,16 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         const std::int32_t blockCount = MeasureBlockCount(name.Resolve());
         LineReader reader;
         SearchRun run(name, blockCount, source != nullptr ? *source : reader);
-        ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error);
+        run.SetAccentRule(arguments.Accents);
+        ConsoleView::Colour inColour = ConsoleView::Colour::Off;
         if (arguments.Output == OutputMode::Entries) {
             SystemConsole::PrepareForListing(streams.Output);
+            if (colour.Start(arguments.Colour)) {
+                inColour = ConsoleView::Colour::On;
+            }
         }
+        ConsoleView view(arguments.QueryText(), arguments.Output, output, streams.Error, inColour,
+                         arguments.Accents);
 
         const SearchOutcome outcome = run.Find(view);
         if (outcome == SearchOutcome::EmptyQuery || outcome == SearchOutcome::FileNotOpened) {

@@ -2,7 +2,9 @@
 #include "SystemConsole.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,18 @@ void SystemConsole::PrepareForListing(int descriptor) {
     (void)descriptor;
 #endif
 }
+
+SystemConsole::ColourReader SystemConsole::StartColour(int descriptor) {
+    if (::isatty(descriptor) == 0) {
+        return ColourReader::FileOrPipe;
+    }
+    // As grep: a terminal without a type may be anything, and "dumb" says it has no colour.
+    const char* type = std::getenv("TERM");
+    const bool dumb = type == nullptr || *type == '\0' || std::string_view(type) == "dumb";
+    return dumb ? ColourReader::DumbTerminal : ColourReader::Terminal;
+}
+
+void SystemConsole::EndColour(int) {}
 
 int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {
     while (!bytes.empty()) {

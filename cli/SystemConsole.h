@@ -3,7 +3,7 @@
 // Where morvane-find meets its system, one implementation per system chosen by the build
 // (PosixConsole.cpp, WindowsConsole.cpp), together with OutputBuffer::WriteAll: on Linux names
 // and output are bytes; on Windows file names are Windows-1252 for the core and a console is
-// written in UTF-16.
+// written in UTF-16, and shows colour only once asked to.
 
 #include <string>
 
@@ -18,5 +18,19 @@ std::string FileNameFromArgument(const std::string& argument);
 // allows a user, so that millions of entries pass to the reader in fewer turns of waking the
 // other side; anything else, and a pipe that stays as it is, is left alone.
 void PrepareForListing(int descriptor);
+
+// What the reader of a descriptor makes of colour sequences.
+enum class ColourReader {
+    Terminal,       // shows them as colour
+    DumbTerminal,   // a terminal that may not: TERM unset on Linux, or "dumb"
+    FileOrPipe,     // keeps them as bytes
+    RefusingConsole // a Windows console that would show them as text
+};
+
+// Readies the descriptor for colour and says who reads it. On Windows a console is asked to
+// interpret virtual terminal sequences, until EndColour; elsewhere nothing changes.
+ColourReader StartColour(int descriptor);
+// Gives a console back the mode StartColour found it in.
+void EndColour(int descriptor);
 
 } // namespace SystemConsole

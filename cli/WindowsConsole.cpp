@@ -6,11 +6,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <io.h>
 #include <new>
+#include <string_view>
 #include <windows.h>
 
+#if !defined(ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 namespace {
+
+HANDLE HandleOf(int descriptor) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+}
+
+// The mode of the console that StartColour changed, to give back.
+struct ChangedConsole {
+    HANDLE Console = nullptr;
+    DWORD Mode = 0;
+};
+ChangedConsole Changed;
 
 // The errno value WriteError and the closed-pipe rule know for a Windows error of a write.
 int ErrnoFor(DWORD error) {
@@ -71,13 +88,40 @@ int WriteToFile(HANDLE file, std::string_view bytes) {
 
 void SystemConsole::PrepareForListing(int) {}
 
+SystemConsole::ColourReader SystemConsole::StartColour(int descriptor) {
+    const HANDLE handle = HandleOf(descriptor);
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+        ::GetConsoleMode(handle, &mode) == 0) {
+        return ColourReader::FileOrPipe;
+    }
+    // Consoles before Windows 10 refuse the mode, and would show the sequences as text.
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+        if (::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+            return ColourReader::RefusingConsole;
+        }
+        Changed = {handle, mode};
+    }
+    // TERM is seldom set on Windows; only "dumb" says no.
+    const char* type = std::getenv("TERM");
+    return type != nullptr && std::string_view(type) == "dumb" ? ColourReader::DumbTerminal
+                                                               : ColourReader::Terminal;
+}
+
+void SystemConsole::EndColour(int descriptor) {
+    if (Changed.Console != nullptr && Changed.Console == HandleOf(descriptor)) {
+        ::SetConsoleMode(Changed.Console, Changed.Mode);
+        Changed = {};
+    }
+}
+
 std::string SystemConsole::FileNameFromArgument(const std::string& argument) {
     return Ansi::FromUtf8(argument);
 }
 
 // Redirected to a file or a pipe, the bytes are the same UTF-8 with LF line ends as on Linux.
 int OutputBuffer::WriteAll(int descriptor, std::string_view bytes) noexcept {
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+    const HANDLE handle = HandleOf(descriptor);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
         return EBADF;
     }

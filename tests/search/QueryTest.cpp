@@ -1,5 +1,6 @@
 #include "Query.h"
 #include "Ansi.h"
+#include "PlainRules.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,21 @@ const std::vector<MatchCase> MatchCases = {
      "C X\tabcx abcx abcx abcx abcx abcx abcx abcx abcx abcx abcx abcx abcx abcy", false},
     {"empty_line_never_matches", "a", "", false},
     {"lf_inside_a_line_is_searchable", "a\nb", "C X\ta\nb", true},
+    // A code typed with its dot finds the code without it and the labels that cite it.
+    {"dotted_code_finds_the_code", "K70.3", "C K703\tCirrhose alcoolique", true},
+    {"dotted_code_finds_the_codes_below", "k70.3", "C K7030\tCirrhose", true},
+    {"dotted_code_finds_itself_cited", "K70.3", "C K74\tvoir K70.3", true},
+    {"dotted_code_misses_a_sibling", "K70.3", "C K704\tCirrhose", false},
+    {"dotted_code_misses_its_parent", "K70.30", "C K703\tCirrhose", false},
+    {"dotted_code_with_a_plus", "b24.+0", "C B24+0\tSida", true},
+    {"other_words_keep_their_rule", "K70.3 alcool", "C K703\tCirrhose alcoolique", true},
+    {"other_words_still_required", "K70.3 biliaire", "C K703\tCirrhose alcoolique", false},
+    {"undotted_code_misses_the_dotted", "K703", "C K74\tvoir K70.3", false},
+    {"dot_after_one_digit_stays", "K7.03", "C K703\tCirrhose", false},
+    {"dot_at_the_end_stays", "K70.", "C K70\tCirrhose", false},
+    {"two_dots_stay", "K70.3.1", "C K7031\tCirrhose", false},
+    {"ccam_code_with_a_dot_stays", "HMFC.004", "A HMFC004\tActe", false},
+    {"leading_dot_stays", ".3", "C K703\tCirrhose", false},
 };
 
 class Matching : public testing::TestWithParam<MatchCase> {};
@@ -130,6 +146,120 @@ TEST_P(Matching, FindsEveryWordInTheUpperCasedLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Matching, testing::ValuesIn(MatchCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// With folded accents, words and lines compare with each letter's marks dropped and the
+// ligatures as two letters, after upper-casing.
+const std::vector<MatchCase> FoldedCases = {
+    {"plain_word_finds_accented", "hepatite", "C K70\tHÉPATITE", true},
+    {"accented_word_finds_plain", "hépatite", "C K70\thepatite", true},
+    {"other_accent_finds", "hèpâtîte", "C K70\tHÉPATITE", true},
+    {"ligature_as_two_letters", "oedeme", "C R60\tœdème", true},
+    {"ligature_typed_finds_two_letters", "ŒDÈME", "C R60\tOEDEME", true},
+    {"half_a_ligature", "e", "C X\tŒ", true},
+    {"ae_ligature", "cae", "C X\tCÆCUM", true},
+    {"sharp_s", "ss", "C X\tß", true},
+    {"sharp_s_typed", "ß", "C X\tSS", true},
+    {"cedilla", "lecon", "C X\tleçon", true},
+    {"y_diaeresis", "y", "C X\tÿ", true},
+    {"o_with_stroke", "o", "C X\tø", true},
+    {"eth_is_a_letter_of_its_own", "d", "C X\tð", false},
+    {"micro_sign_stays", "u", "C X\tµ", false},
+    {"euro_sign_stays", "e", "C X\t€", false},
+    {"accented_and_plain_words", "hepatite alcool", "C K70\tHépatite alcoolique", true},
+    {"still_every_word", "hepatite virale", "C K70\tHépatite alcoolique", false},
+    {"dotted_code_with_folded_letter", "m54.1a", "C M541À\tX", true},
+    {"dotted_code_still_as_typed", "K70.3", "C K74\tvoir k70.3", true},
+    {"word_across_a_folded_ligature", "coeur", "C I51\tCŒUR", true},
+    {"expansion_does_not_invent_letters", "oee", "C X\tœ", false},
+};
+
+class FoldedMatching : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(FoldedMatching, FindsEveryFoldedWordInTheFoldedLine) {
+    const MatchCase& matchCase = GetParam();
+    std::vector<std::string> words;
+    SplitWords(Normalise(Ansi::FromUtf8(matchCase.Query)).UpperCase, words);
+    const WordMatcher matcher(words, AccentRule::Folded);
+    EXPECT_EQ(matcher.Matches(Ansi::FromUtf8(matchCase.Line)), matchCase.Matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FoldedMatching, testing::ValuesIn(FoldedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Every byte, in a line of its own and beside others, against the plain rule's table: as the
+// word, and as the line for its folded form, which may be two letters or a letter's half.
+TEST(FoldedMatching, AgreesWithThePlainTableForEveryByte) {
+    for (const auto rule : {AccentRule::Kept, AccentRule::Folded}) {
+        const auto plain =
+            rule == AccentRule::Folded ? PlainRules::Accents::Folded : PlainRules::Accents::Kept;
+        for (int byte = 1; byte < 256; ++byte) {
+            const std::string alone(1, static_cast<char>(byte));
+            const std::string upper = PlainRules::Upper(alone);
+            const std::vector<std::string> words[] = {{upper},
+                                                      {PlainRules::UpperFolded(alone)},
+                                                      {PlainRules::UpperFolded(alone) + "X"},
+                                                      {"X" + upper.substr(0, 1)},
+                                                      {"E"},
+                                                      {"S"},
+                                                      {"A"}};
+            const std::string lines[] = {"C Z\t" + alone, "C Z\tx" + alone + "x",
+                                         "C Z\t" + std::string(40, 'y') + alone};
+            for (const auto& wordList : words) {
+                if (wordList[0].find(' ') != std::string::npos) {
+                    continue; // a space separates words
+                }
+                const WordMatcher matcher(wordList, rule);
+                for (const std::string& line : lines) {
+                    EXPECT_EQ(matcher.Matches(line), PlainRules::Matches(line, wordList, plain))
+                        << byte << " " << wordList[0] << " in " << line;
+                }
+            }
+        }
+    }
+}
+
+// Words against lines, every pair, under both rules: the matcher and the plain rules agree,
+// wherever a folded form lies against the block search's 32-byte steps.
+TEST(FoldedMatching, AgreesWithThePlainRulesAtEveryAlignment) {
+    const std::string words[] = {"K70.3",
+                                 "K703",
+                                 "OEDEME",
+                                 "\x8C"
+                                 "D\xC8ME",
+                                 "HEPATITE",
+                                 "H\xC9PATITE",
+                                 "SS",
+                                 "E",
+                                 "CAECUM",
+                                 "M54.1A"};
+    const std::string pieces[] = {"\x9C"
+                                  "d\xE8me",
+                                  "oed\xE8me",
+                                  "h\xE9patite",
+                                  "HEPATITE",
+                                  "k70.3",
+                                  "K703",
+                                  "\xDF",
+                                  "c\xE6"
+                                  "cum",
+                                  "M54.1\xC0",
+                                  "\xC9"};
+    for (const auto rule : {AccentRule::Kept, AccentRule::Folded}) {
+        const auto plain =
+            rule == AccentRule::Folded ? PlainRules::Accents::Folded : PlainRules::Accents::Kept;
+        for (const std::string& word : words) {
+            const WordMatcher matcher({word}, rule);
+            for (const std::string& piece : pieces) {
+                for (std::size_t at = 0; at < 70; ++at) {
+                    const std::string line =
+                        "C X\t" + std::string(at, '\xE0') + piece + std::string(70 - at, 'z');
+                    EXPECT_EQ(matcher.Matches(line), PlainRules::Matches(line, {word}, plain))
+                        << word << " " << piece << " at " << at;
+                }
+            }
+        }
+    }
+}
 
 TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
     // The block search and its tail must agree with the plain rule wherever the word sits,
@@ -183,6 +313,40 @@ TEST(Matching, TheRequiredWordIsTheLongest) {
         const WordMatcher matcher(row.Words);
         EXPECT_EQ(matcher.FindRequiredWord(row.Text), row.Found) << row.Text;
         EXPECT_EQ(matcher.RequiredWordIsAscii(), row.Ascii) << row.Text;
+    }
+}
+
+// What a line must hold as it is to match: both forms of a dotted code hold what comes before
+// its dot, and with folded accents only the bytes that no accented letter folds into are sure
+// to stand in the line as they are in the word.
+TEST(Matching, TheRequiredPieceHoldsInEveryFormOfTheLine) {
+    constexpr std::size_t None = std::string_view::npos;
+    const struct {
+        std::vector<std::string> Words;
+        AccentRule Accents;
+        std::string Text;
+        std::size_t Found;
+        bool Ascii;
+    } rows[] = {
+        {{"K70.3"}, AccentRule::Kept, "x\rk703\r", 2, true},
+        {{"K70.3"}, AccentRule::Kept, "x\rK70.3", 2, true},
+        {{"K70.3"}, AccentRule::Kept, "x\rK7\r", None, true},
+        {{"K70.3", "AB"}, AccentRule::Kept, "ab\rk70", 3, true},
+        {{"K70.30", "ABCD"}, AccentRule::Kept, "k70\rabcd", 4, true},  // the longer piece
+        {{"K7.3"}, AccentRule::Kept, "k73\rk7.3", 4, true},            // no code: the whole word
+        {{"CIRRHOSE"}, AccentRule::Folded, "ci\rcirrhose", 5, true},   // "RRH"
+        {{"HEPATITE"}, AccentRule::Folded, "x\rh\xE9patite", 2, true}, // "H"
+        {{"EAU"}, AccentRule::Folded, "x\reau", 0, true},              // no such piece
+        {{"EAU", "BD"}, AccentRule::Folded, "x\rbd", 2, true},
+        {{"\xD0X"}, AccentRule::Folded, "x\r\xF0x", 2, false}, // Ð is no folded letter
+        {{"E11.9"}, AccentRule::Folded, "x\re119", 3, true},   // "11"
+        {{"\xC9T\xC9"}, AccentRule::Kept, "x\r\xE9t\xE9", 2, false},
+        {{"\xC9T\xC9"}, AccentRule::Folded, "x\r\xE9t\xE9", 3, true}, // "T"
+    };
+    for (const auto& row : rows) {
+        const WordMatcher matcher(row.Words, row.Accents);
+        EXPECT_EQ(matcher.FindRequiredWord(row.Text), row.Found) << row.Words[0];
+        EXPECT_EQ(matcher.RequiredWordIsAscii(), row.Ascii) << row.Words[0];
     }
 }
 

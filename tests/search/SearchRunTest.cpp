@@ -447,45 +447,38 @@ namespace {
 // Lines passed over through the reader's buffer must leave exactly what the plain rules find,
 // wherever the buffer boundaries and line ends fall, in a Windows-1252 file and in UTF-8 files
 // whose lines are passed over in their own bytes or converted first.
-TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
+void ExpectPlainResults(const std::vector<std::string>& alphabet,
+                        const std::vector<std::string>& utf8Alphabet,
+                        const std::vector<const char*>& queries, AccentRule accents) {
     TempDirectory directory;
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
-    const auto randomText = [&next](const std::vector<std::string>& alphabet) {
+    const auto randomText = [&next](const std::vector<std::string>& pieces) {
         std::string text;
         for (int i = 0; i < 2000; ++i) {
-            text += alphabet[next() % alphabet.size()];
+            text += pieces[next() % pieces.size()];
         }
         return text;
     };
-    const std::vector<std::string> letters = {"a", "b", "c", "A", "B",  "C",  " ",   "\t",
-                                              "?", "x", "y", "z", "\r", "\n", "\r\n"};
-    std::vector<std::string> windows1252 = letters;
-    windows1252.insert(windows1252.end(), {"\xE9", "\xC9"});
-    std::vector<std::string> utf8 = letters;
-    // é, É, a character Windows-1252 lacks, and an invalid byte.
-    utf8.insert(utf8.end(), {"\xC3\xA9", "\xC3\x89", "\xC4\x80", "\xFF"});
     const std::string files[] = {
-        "v1\r\nheading\r\n" + randomText(windows1252),
-        "\xEF\xBB\xBFv1\r\nheading\r\n" + randomText(utf8), // the mark says UTF-8
-        "v\xC3\xA9\nheading\n" + randomText(utf8),          // invalid bytes later on
+        "v1\r\nheading\r\n" + randomText(alphabet),
+        "\xEF\xBB\xBFv1\r\nheading\r\n" + randomText(utf8Alphabet), // the mark says UTF-8
+        "v\xC3\xA9\nheading\n" + randomText(utf8Alphabet),          // invalid bytes later on
     };
+    const auto plain =
+        accents == AccentRule::Folded ? PlainRules::Accents::Folded : PlainRules::Accents::Kept;
     for (const std::string& bytes : files) {
         const std::string path = directory.Write("CIM10.TXT", bytes);
         for (const std::size_t bufferSize : {1, 2, 5, 16, 33, 100, 65536}) {
             const std::vector<PlainRules::PlainLine> lines =
                 PlainRules::FileLines(bytes, bufferSize);
-            for (const char* query :
-                 {"ab", "a",
-                  "\xE9"
-                  "c",
-                  "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb", "a?", "\xC9"}) {
+            for (const char* query : queries) {
                 const std::vector<std::string> words = PlainRules::Words(query);
                 std::vector<KeptEntry> diagnoses;
                 std::vector<KeptEntry> procedures;
                 for (std::size_t index = 2; index < lines.size(); ++index) {
                     const std::string& line = lines[index].Text;
-                    if (PlainRules::Matches(line, words)) {
+                    if (PlainRules::Matches(line, words, plain)) {
                         const PlainRules::PlainEntry entry = PlainRules::Entry(line);
                         (entry.Category == "A" ? procedures : diagnoses)
                             .emplace_back(entry.Category, entry.Code, entry.Label);
@@ -493,6 +486,7 @@ TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
                 }
                 LineReader reader(bufferSize);
                 SearchRun run(ReferenceName::AsGiven(path), 1, reader);
+                run.SetAccentRule(accents);
                 RecordingView view;
                 view.Query = query;
                 view.RecordLines = false;
@@ -504,6 +498,40 @@ TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
             }
         }
     }
+}
+
+TEST(SearchRunLookahead, FindsWhatThePlainRulesFind) {
+    const std::vector<std::string> letters = {"a", "b", "c", "A", "B",  "C",  " ",   "\t",
+                                              "?", "x", "y", "z", "\r", "\n", "\r\n"};
+    std::vector<std::string> windows1252 = letters;
+    windows1252.insert(windows1252.end(), {"\xE9", "\xC9"});
+    std::vector<std::string> utf8 = letters;
+    // é, É, a character Windows-1252 lacks, and an invalid byte.
+    utf8.insert(utf8.end(), {"\xC3\xA9", "\xC3\x89", "\xC4\x80", "\xFF"});
+    ExpectPlainResults(windows1252, utf8,
+                       {"ab", "a",
+                        "\xE9"
+                        "c",
+                        "abc ca", "cba", "zz", "c\tA", "c\rA", "b\na", "a\r \nb", "a?", "\xC9"},
+                       AccentRule::Kept);
+}
+
+// A dotted code is looked ahead for by what comes before its dot, and folded accents by what no
+// accent folds into: neither may pass over a line that its other forms would match.
+TEST(SearchRunLookahead, OtherFormsOfWordsAreNeverPassedOver) {
+    const std::vector<std::string> pieces = {"K70", "k70.3", "K703", ".", "3",    "0",    "e", "E",
+                                             "o",   "s",     "t",    " ", "\r\n", "\r\n", "\n"};
+    std::vector<std::string> windows1252 = pieces;
+    // é, É, œ, Œ, ß, and È.
+    windows1252.insert(windows1252.end(), {"\xE9", "\xC9", "\x9C", "\x8C", "\xDF", "\xC8"});
+    std::vector<std::string> utf8 = pieces;
+    utf8.insert(utf8.end(),
+                {"\xC3\xA9", "\xC3\x89", "\xC5\x93", "\xC5\x92", "\xC3\x9F", "\xC4\x80", "\xFF"});
+    const std::vector<const char*> queries = {"k70.3",      "K70.3 e", "K70.30", "k70.",
+                                              "oe",         "\xE9t",   "ss",     "set",
+                                              "K70.3 \xC9", "e",       "\x9C"};
+    ExpectPlainResults(windows1252, utf8, queries, AccentRule::Kept);
+    ExpectPlainResults(windows1252, utf8, queries, AccentRule::Folded);
 }
 
 } // namespace

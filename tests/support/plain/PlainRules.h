@@ -223,10 +223,99 @@ inline std::vector<std::string> Words(std::string_view query) {
     return words;
 }
 
-inline bool Matches(std::string_view line, const std::vector<std::string>& words) {
-    const std::string upper = Upper(line);
+// Every upper-cased byte that folding accents changes, and what it becomes.
+inline constexpr struct {
+    unsigned char Byte;
+    const char* Folded;
+} FoldedBytes[] = {
+    {0x83, "F"},  // ƒ
+    {0x8A, "S"},  // Š
+    {0x8C, "OE"}, // Œ
+    {0x8E, "Z"},  // Ž
+    {0x9F, "Y"},  // Ÿ
+    {0xC0, "A"},  // À
+    {0xC1, "A"},  // Á
+    {0xC2, "A"},  // Â
+    {0xC3, "A"},  // Ã
+    {0xC4, "A"},  // Ä
+    {0xC5, "A"},  // Å
+    {0xC6, "AE"}, // Æ
+    {0xC7, "C"},  // Ç
+    {0xC8, "E"},  // È
+    {0xC9, "E"},  // É
+    {0xCA, "E"},  // Ê
+    {0xCB, "E"},  // Ë
+    {0xCC, "I"},  // Ì
+    {0xCD, "I"},  // Í
+    {0xCE, "I"},  // Î
+    {0xCF, "I"},  // Ï
+    {0xD1, "N"},  // Ñ
+    {0xD2, "O"},  // Ò
+    {0xD3, "O"},  // Ó
+    {0xD4, "O"},  // Ô
+    {0xD5, "O"},  // Õ
+    {0xD6, "O"},  // Ö
+    {0xD8, "O"},  // Ø
+    {0xD9, "U"},  // Ù
+    {0xDA, "U"},  // Ú
+    {0xDB, "U"},  // Û
+    {0xDC, "U"},  // Ü
+    {0xDD, "Y"},  // Ý
+    {0xDF, "SS"}, // ß
+};
+
+// Upper-cased, then each byte folded by the table above.
+inline std::string UpperFolded(std::string_view text) {
+    std::string folded;
+    for (const char c : Upper(text)) {
+        std::string byte(1, c);
+        for (const auto& row : FoldedBytes) {
+            if (row.Byte == static_cast<unsigned char>(c)) {
+                byte = row.Folded;
+            }
+        }
+        folded += byte;
+    }
+    return folded;
+}
+
+// An upper-cased word shaped like a CIM-10 code with its dot: a letter, two digits, a dot,
+// then one or more digits, capitals or '+'.
+inline bool IsDottedCode(std::string_view word) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (word.size() < 5 || !capital(word[0]) || !digit(word[1]) || !digit(word[2]) ||
+        word[3] != '.') {
+        return false;
+    }
+    for (std::size_t i = 4; i < word.size(); ++i) {
+        if (!digit(word[i]) && !capital(word[i]) && word[i] != '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Accents { Kept, Folded };
+
+// Each word in the upper-cased line, as it is or, for a dotted code, without its dot; with
+// folded accents, the folded word in the folded line.
+inline bool Matches(std::string_view line, const std::vector<std::string>& words,
+                    Accents accents = Accents::Kept) {
+    const auto form = [&](std::string_view text) {
+        return accents == Accents::Folded ? UpperFolded(text) : Upper(text);
+    };
+    const std::string text = form(line);
     for (const std::string& word : words) {
-        if (upper.find(word) == std::string::npos) {
+        std::vector<std::string> forms = {form(word)};
+        if (IsDottedCode(word)) {
+            forms.push_back(form(word.substr(0, 3) + word.substr(4)));
+        }
+        bool found = false;
+        for (const std::string& wanted : forms) {
+            found = found || text.find(wanted) != std::string::npos;
+        }
+        if (!found) {
             return false;
         }
     }

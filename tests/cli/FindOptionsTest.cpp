@@ -1,3 +1,4 @@
+#include "ColourOutput.h"
 #include "CommandHarness.h"
 #include "FindArguments.h"
 #include "ProgramInfo.h"
@@ -44,6 +45,7 @@ TEST_P(OptionTest, FollowsGetoptLongConventions) {
 const std::string Cirrhosis = "CIM\tC\tK70\tcirrhose\n";
 const std::string PostCure = "CIM\tC\tK71\tpost-cure\n";
 const std::string Counts = "CIM: 1 trouvés\nCDAM: 0 trouvés\n";
+const std::string ColouredCirrhosis = ColourOutput::Coloured("CIM\tC\tK70\t{cirrhose}") + "\n";
 
 // One line on what was wrong and a hint, as GNU programs print; the usage is not repeated.
 std::string BadUsage(const std::string& problem) {
@@ -76,6 +78,69 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"words_joined_by_spaces", {"-f", "{main}", "cure", "post"}, {0, PostCure, ""}},
         OptionCase{"double_dash_ends_options", {"-f", "{main}", "--", "-c"}, {0, PostCure, ""}},
         OptionCase{"lone_dash_is_a_word", {"-f", "{main}", "-"}, {0, PostCure, ""}},
+        OptionCase{"ignore_accents_short", {"-a", "-f", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"ignore_accents_long",
+                   {"--ignore-accents", "-f", "{main}", "cirrhose"},
+                   {0, Cirrhosis, ""}},
+        OptionCase{
+            "ignore_accents_abbreviated", {"--ig", "-f", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{
+            "ignore_accents_after_words", {"-f", "{main}", "cirrhose", "-a"}, {0, Cirrhosis, ""}},
+        OptionCase{"ignore_accents_grouped", {"-acf{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"ignore_accents_takes_no_value",
+                   {"--ignore-accents=1", "cirrhose"},
+                   {2, "", BadUsage("option incorrecte : --ignore-accents=1")}},
+        OptionCase{"unknown_after_ignore_accents_in_a_group",
+                   {"-ax", "cirrhose"},
+                   {2, "", BadUsage("option inconnue : -x")}},
+        // grep's --color; its value only after "=", as an optional value must be.
+        OptionCase{"colour_always",
+                   {"--color=always", "-f", "{main}", "cirrhose"},
+                   {0, ColouredCirrhosis, ""}},
+        OptionCase{"colour_british_spelling",
+                   {"--colour=always", "-f", "{main}", "cirrhose"},
+                   {0, ColouredCirrhosis, ""}},
+        OptionCase{"colour_abbreviated",
+                   {"--col=always", "-f", "{main}", "cirrhose"},
+                   {0, ColouredCirrhosis, ""}},
+        OptionCase{"colour_grep_word_for_always",
+                   {"--color=force", "-f", "{main}", "cirrhose"},
+                   {0, ColouredCirrhosis, ""}},
+        OptionCase{"colour_never",
+                   {"--color=always", "--color=never", "-f", "{main}", "cirrhose"},
+                   {0, Cirrhosis, ""}},
+        OptionCase{"colour_grep_word_for_never",
+                   {"--color=always", "--color=none", "-f", "{main}", "cirrhose"},
+                   {0, Cirrhosis, ""}},
+        OptionCase{
+            "colour_auto_on_a_file", {"--color", "-f", "{main}", "cirrhose"}, {0, Cirrhosis, ""}},
+        OptionCase{"colour_value_only_after_equals",
+                   {"--color", "always", "-f", "{main}", "cirrhose"},
+                   {1, "", ""}},
+        OptionCase{"colour_leaves_counts_plain",
+                   {"--color=always", "-c", "-f", "{main}", "cirrhose"},
+                   {0, Counts, ""}},
+        // --c and --co meant --count before --color came, and still do.
+        OptionCase{"count_as_c", {"--c", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"count_as_co", {"--co", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{"count_as_cou", {"--cou", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
+        OptionCase{
+            "colour_bad_value",
+            {"--color=bleu", "cirrhose"},
+            {2, "", BadUsage("l'option --color demande never, always ou auto, pas « bleu »")}},
+        OptionCase{
+            "colour_bad_value_abbreviated",
+            {"--colo=Always", "cirrhose"},
+            {2, "", BadUsage("l'option --color demande never, always ou auto, pas « Always »")}},
+        OptionCase{"colour_empty_value",
+                   {"--color=", "cirrhose"},
+                   {2, "", BadUsage("l'option --color demande never, always ou auto, pas «  »")}},
+        OptionCase{
+            "colour_value_with_a_control_character",
+            {"--color=al\nways", "cirrhose"},
+            {2, "",
+             BadUsage("l'option --color demande never, always ou auto, pas « al\\x0aways »")}},
+        OptionCase{"colour_short_c_is_count", {"-c", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
         OptionCase{"help", {"--help"}, {0, UsageText(), ""}},
         OptionCase{"help_abbreviated", {"--he", "cirrhose"}, {0, UsageText(), ""}},
         OptionCase{"version", {"--version"}, {0, Version, ""}},
@@ -190,5 +255,44 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"character_outside_the_code_page", "中", "E06"},
                     Utf8Case{"invalid_utf8_byte", "\xff", "E06"}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.Name; });
+
+// A code typed with its dot is found without it too; -a folds accents and ligatures in the
+// words and the lines alike, and prints the entries as the file holds them.
+TEST(FoundForms, DottedCodesAlwaysAndFoldedAccentsWithIgnoreAccents) {
+    TempDirectory directory;
+    const std::string file = directory.Write("CIM10.TXT", ReferenceFixture()
+                                                              .Diagnosis("E01", "hépatite")
+                                                              .Diagnosis("E02", "HÉPATITE")
+                                                              .Diagnosis("E03", "hepatite")
+                                                              .Diagnosis("E04", "œdème")
+                                                              .Diagnosis("E05", "OEDEME")
+                                                              .Diagnosis("K703", "cirrhose")
+                                                              .Diagnosis("K7030", "cirrhose")
+                                                              .Diagnosis("K704", "autre")
+                                                              .Diagnosis("K74", "voir K70.3")
+                                                              .Bytes());
+    const std::pair<Arguments, std::string> rows[] = {
+        {{"hepatite"}, "E03"},
+        {{"-a", "hepatite"}, "E01 E02 E03"},
+        {{"--ignore-accents", "HÉPATITE"}, "E01 E02 E03"},
+        {{"oedeme"}, "E05"},
+        {{"-a", "oedeme"}, "E04 E05"},
+        {{"-a", "Œdème"}, "E04 E05"},
+        {{"K70.3"}, "K703 K7030 K74"},
+        {{"k70.3", "cirrhose"}, "K703 K7030"},
+        {{"-a", "K70.3"}, "K703 K7030 K74"},
+        {{"K703"}, "K703 K7030"},
+        {{"K7.03"}, ""},
+    };
+    for (const auto& [given, codes] : rows) {
+        Arguments arguments = {"-f", file};
+        arguments.insert(arguments.end(), given.begin(), given.end());
+        const CommandResult result = RunInProcess(arguments);
+        EXPECT_EQ(Codes(result.Out), codes) << given.back();
+        EXPECT_EQ(result.Status, codes.empty() ? 1 : 0) << given.back();
+    }
+    EXPECT_EQ(RunInProcess({"-f", file, "-a", "oedeme"}).Out,
+              "CIM\tC\tE04\tœdème\nCIM\tC\tE05\tOEDEME\n");
+}
 
 } // namespace

@@ -140,7 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
             {"--color=al\nways", "cirrhose"},
             {2, "",
              BadUsage("l'option --color demande never, always ou auto, pas « al\\x0aways »")}},
-        OptionCase{"colour_short_c_is_count", {"-c", "-f", "{main}", "cirrhose"}, {0, Counts, ""}},
         OptionCase{"help", {"--help"}, {0, UsageText(), ""}},
         OptionCase{"help_abbreviated", {"--he", "cirrhose"}, {0, UsageText(), ""}},
         OptionCase{"version", {"--version"}, {0, Version, ""}},

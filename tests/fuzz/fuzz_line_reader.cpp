@@ -1,7 +1,7 @@
 // The line reader against the plain reading of the line rules and of the encoding rule, at any
 // buffer size and with reads cut short anywhere. Before the lines the fuzzer chooses, it is
-// asked to pass over those that cannot match a query: it must pass only lines that do not
-// match, and read on from the right one.
+// asked to pass over those that cannot match a query, its accents kept or folded: it must pass
+// only lines that do not match, and read on from the right one.
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
@@ -21,12 +21,15 @@ namespace {
 struct Expected {
     std::vector<PlainRules::PlainLine> Lines;
     std::vector<std::string> Words;
+    PlainRules::Accents Accents;
     std::uint8_t PassPattern; // bit n % 8: pass over lines before line n, from 0, if it can
 };
 
 // Reads or passes over at most lineLimit lines and checks each one.
 void ReadAndCompare(LineReader& reader, const Expected& expected, std::size_t lineLimit) {
-    const WordMatcher matcher(expected.Words);
+    const WordMatcher matcher(expected.Words, expected.Accents == PlainRules::Accents::Folded
+                                                  ? AccentRule::Folded
+                                                  : AccentRule::Kept);
     FUZZ_CHECK(reader.Open("input"));
     std::size_t number = 0;
     while (number < lineLimit && !reader.AtEnd()) {
@@ -36,7 +39,8 @@ void ReadAndCompare(LineReader& reader, const Expected& expected, std::size_t li
             FUZZ_CHECK(passed >= 0 &&
                        static_cast<std::size_t>(passed) <= expected.Lines.size() - number);
             for (std::int64_t i = 0; i < passed; ++i) {
-                FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words));
+                FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words,
+                                                expected.Accents));
             }
             if (passed > 0) {
                 continue; // AtEnd() comes before every read
@@ -67,9 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t firstPassLines = input.Byte() % 8;
     const std::uint8_t passPattern = input.Byte();
-    const std::string_view query = input.Take(input.Byte() % 16);
+    // The byte that gives the query's length also says whether accents are folded, so that
+    // the seeds keep their meaning.
+    const std::uint8_t queryByte = input.Byte();
+    const std::string_view query = input.Take(queryByte % 16);
     const std::string_view bytes = input.Rest();
     const Expected expected{PlainRules::FileLines(bytes, bufferSize), PlainRules::Words(query),
+                            (queryByte & 16) != 0 ? PlainRules::Accents::Folded
+                                                  : PlainRules::Accents::Kept,
                             passPattern};
 
     source.Serve(std::string(bytes));

@@ -1,6 +1,6 @@
 // Query words, upper case, matching and entries against their plain forms, line by line, then a
 // whole search over the same bytes: the lines the scan passes over through the reader's buffer
-// must never change what it finds.
+// must never change what it finds. Accents are kept or folded, as the input says.
 
 #include "Ansi.h"
 #include "CodeEntry.h"
@@ -30,7 +30,7 @@ void CheckQuery(std::string_view query, const std::vector<std::string>& words) {
 }
 
 void CheckLine(std::string_view line, const WordMatcher& matcher,
-               const std::vector<std::string>& words) {
+               const std::vector<std::string>& words, PlainRules::Accents accents) {
     const std::string upper = Ansi::UpperCased(line);
     FUZZ_CHECK(upper == PlainRules::Upper(line));
     FUZZ_CHECK(upper.size() == line.size());
@@ -45,16 +45,17 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
     FUZZ_CHECK(entry.Label == (tab == std::string_view::npos ? line : line.substr(tab + 1)));
     FUZZ_CHECK((TargetList(entry) == ResultList::Procedures) == (line.substr(0, 1) == "A"));
 
-    FUZZ_CHECK(matcher.Matches(line) == PlainRules::Matches(line, words));
+    FUZZ_CHECK(matcher.Matches(line) == PlainRules::Matches(line, words, accents));
 }
 
 // No line that ends before the first place of the required word matches.
 void CheckRequiredWord(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
-                       const WordMatcher& matcher, const std::vector<std::string>& words) {
+                       const WordMatcher& matcher, const std::vector<std::string>& words,
+                       PlainRules::Accents accents) {
     const std::size_t found = matcher.FindRequiredWord(text);
     for (const PlainRules::PlainLine& line : lines) {
         if (line.Start + line.Text.size() < found) {
-            FUZZ_CHECK(!PlainRules::Matches(line.Text, words));
+            FUZZ_CHECK(!PlainRules::Matches(line.Text, words, accents));
         }
     }
 }
@@ -67,11 +68,13 @@ bool SameEntry(const KeptEntry& entry, std::string_view line) {
 
 void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_t bufferSize,
                       std::size_t readSize, const std::vector<PlainRules::PlainLine>& lines,
-                      const std::vector<std::string>& words) {
+                      const std::vector<std::string>& words, PlainRules::Accents accents) {
     ScriptedSource source{std::string(bytes)};
     source.ReadSizes = {readSize};
     LineReader reader(source, bufferSize);
     SearchRun run(ReferenceName::AsGiven("input"), 1, reader);
+    run.SetAccentRule(accents == PlainRules::Accents::Folded ? AccentRule::Folded
+                                                             : AccentRule::Kept);
     RecordingView view;
     view.Query = std::string(query);
     view.RecordLines = false;
@@ -86,7 +89,7 @@ void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_
     std::size_t procedures = 0;
     for (std::size_t index = 2; index < lines.size(); ++index) {
         const std::string& line = lines[index].Text;
-        if (!PlainRules::Matches(line, words)) {
+        if (!PlainRules::Matches(line, words, accents)) {
             continue;
         }
         if (line.substr(0, 1) == "A") {
@@ -112,18 +115,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input(data, size);
     const std::size_t bufferSize = input.BufferSize();
     const std::size_t readSize = input.Byte();
-    const std::string_view query = input.Take(input.Byte() % 64);
+    // The byte that gives the query's length also says whether accents are folded, so that
+    // the seeds keep their meaning.
+    const std::uint8_t queryByte = input.Byte();
+    const std::string_view query = input.Take(queryByte % 64);
+    const bool folded = (queryByte & 64) != 0;
+    const auto accents = folded ? PlainRules::Accents::Folded : PlainRules::Accents::Kept;
     const std::string_view bytes = input.Rest();
 
     const std::vector<std::string> words = PlainRules::Words(query);
     CheckQuery(query, words);
-    const WordMatcher matcher(words);
+    const WordMatcher matcher(words, folded ? AccentRule::Folded : AccentRule::Kept);
     const std::string text = PlainRules::Decoded(bytes, bufferSize);
     const std::vector<PlainRules::PlainLine> lines = PlainRules::Lines(text);
     for (const PlainRules::PlainLine& line : lines) {
-        CheckLine(line.Text, matcher, words);
+        CheckLine(line.Text, matcher, words, accents);
     }
-    CheckRequiredWord(text, lines, matcher, words);
-    CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words);
+    CheckRequiredWord(text, lines, matcher, words, accents);
+    CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words, accents);
     return 0;
 }

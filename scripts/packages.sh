@@ -12,6 +12,7 @@ TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-r
     "${PACKAGE_CHECK_PACKAGES[@]}")
 # The Windows build and its tests under Wine: the cross compiler, Qt's host tools (moc, rcc,
 # uic) of the Windows kit's version, GoogleTest's sources, Wine, the window tests' font and
-# the virtual X server that Wine's consoles need, and msitools' wixl and msiinfo for the MSI.
+# the virtual X server that Wine's consoles need, msitools' wixl and msiinfo for the MSI, and
+# xwininfo, which sees the installed program's window.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
-    wine64 xz-utils fonts-liberation2 xvfb libz-mingw-w64-dev dpkg-dev wixl msitools)
+    wine64 xz-utils fonts-liberation2 xvfb libz-mingw-w64-dev dpkg-dev wixl msitools x11-utils)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Morvane for 64-bit Windows (the windows preset, with MinGW-w64 and a static Qt kit) and
-# runs its tests under Wine: the test programs (the console case also under Xvfb),
-# morvane-find.exe's output and morvane-import.exe's file and messages compared byte for byte
-# with the Linux build's on the same files, and the imported DLLs. The kit is QT_WINDOWS_PREFIX
+# its MSI, build/windows/morvane-VERSION-x64.msi (scripts/build-msi.sh), and runs their tests
+# under Wine: the test programs (the console case also under Xvfb), morvane-find.exe's output
+# and morvane-import.exe's file and messages compared byte for byte with the Linux build's on
+# the same files, the imported DLLs, and the MSI installed, upgraded and removed in a fresh
+# prefix (scripts/test-msi.sh). The kit is QT_WINDOWS_PREFIX
 # (an unpacked kit's folder, or its .tar.xz), else the one in ../shared/toolchains when there is
 # one; without a kit this says so and succeeds.
 #
@@ -52,6 +54,7 @@ cmake --preset windows -DMORVANE_MINIZIP_SOURCE="$minizip_source" \
     -DMORVANE_EXPAT_SOURCE="$expat_source" >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 build=$root/build/windows
+bash "$root/scripts/build-msi.sh" "$build"
 
 # The programs start on a bare Windows: they import only the system's own DLLs.
 for program in "$build/app/Morvane.exe" "$build/cli/morvane-find.exe" \
@@ -277,4 +280,7 @@ echo "morvane-import.exe gives the Linux build's bytes on every case"
 
 # The window program answers on the command line without opening a window.
 "$wine" "$build/app/Morvane.exe" --version | head -n 1
+
+# The package as IT deploys it, in a Wine prefix of its own.
+bash "$root/scripts/test-msi.sh" "$build"
 echo "Windows tests passed"

@@ -2,7 +2,9 @@
 # Times morvane-find side by side with grep and ripgrep pipelines that give the same lines, and
 # with `cat` (reading the file with read() and nothing more) and `wc -l` as floors of one pass
 # over the file, on the full-size reference file and on a copy of it a hundred times larger, for
-# a selective query and for the worst one ("e").
+# a selective query, for the worst one ("e") and for a CIM-10 code typed with its dot ("k70.3",
+# which grep and rg look for as the regular expression k70\.?3); then morvane-find -a on the
+# first two queries, its ratio taken to the plain search of the same words.
 # Figures only: nothing here passes or fails on speed. Compare figures within one run, as a busy
 # machine slows every tool at once.
 #
@@ -93,9 +95,15 @@ pipeline() { # mode file words... -> the shell text of one tool's pipeline
     local rss="" first=yes word text=""
     for word in "$@"; do
         [[ $mode == rss ]] && rss="/usr/bin/time -a -o $work/rss -f %M "
+        local fixed=-F pattern=$word
+        # A code with its dot is found with the dot or without it.
+        if [[ $word =~ ^[A-Za-z][0-9][0-9]\.[0-9A-Za-z+]+$ ]]; then
+            fixed=-E pattern="${word:0:3}\\.?${word:4}"
+            pattern=${pattern//+/\\+}
+        fi
         case $tool in
-            grep) text+="LC_ALL=C ${rss}grep -a -i -F -- $(printf %q "$word")" ;;
-            rg) text+="${rss}rg -a -i -F -- $(printf %q "$word")" ;;
+            grep) text+="LC_ALL=C ${rss}grep -a -i $fixed -- $(printf %q "$pattern")" ;;
+            rg) text+="${rss}rg -a -i ${fixed/-E/} -- $(printf %q "$pattern")" ;;
         esac
         [[ $first == yes ]] && text+=" $(printf %q "$file")"
         first=no
@@ -142,7 +150,8 @@ echo
 # Whole outputs are read before cutting, so that no tool sees its pipe closed early.
 grep_version=$(grep --version) rg_version=$(rg --version)
 echo "Machine: $(nproc) cores, load $(cut -d ' ' -f 1-3 /proc/loadavg); ${grep_version%%$'\n'*}; ${rg_version%%$'\n'*}"
-echo "Median wall time of $runs runs after a warm-up run, page cache warm; ratio = tool's time / morvane-find's;"
+echo "Median wall time of $runs runs after a warm-up run, page cache warm; ratio = tool's time / morvane-find's"
+echo "(on the -a rows: to morvane-find's without -a on the same words);"
 echo "peak RSS = largest single process of the command (rg maps the file, so its RSS counts the file's"
 echo "pages it has touched). Counts are the lines each command prints."
 
@@ -150,28 +159,34 @@ declare -A counts
 tools=(cat wc morvane)
 [[ -n $baseline ]] && tools+=(baseline)
 tools+=(grep rg)
-declare -A names=([cat]="cat (floor)" [wc]="wc -l (floor)" [morvane]="morvane-find" [baseline]="baseline" [grep]="grep -F | grep -F" [rg]="rg -F | rg -F")
+declare -A names=([cat]="cat (floor)" [wc]="wc -l (floor)" [morvane]="morvane-find" [baseline]="baseline" [grep]="grep -F | grep -F" [rg]="rg -F | rg -F" [folded]="morvane-find -a")
 for file in "$source_file" "$large_file"; do
     echo
     describe "$file"
     echo
-    printf '  %-17s %-20s %9s %10s %9s %13s\n' query command lines "median s" ratio "peak RSS MB"
-    for query in "cirrhose alcool" "e"; do
+    printf '  %-19s %-20s %9s %10s %9s %13s\n' query command lines "median s" ratio "peak RSS MB"
+    declare -A plain_times=()
+    for query in "cirrhose alcool" "e" "k70.3" "-a cirrhose alcool" "-a e"; do
         read -r -a words <<<"$query"
         declare -A times=() peaks=()
-        for tool in "${tools[@]}"; do
-            [[ $tool == morvane && $have_finder == no ]] && continue
-            measure "$tool" "$file" "${words[@]}"
+        # -a rows time morvane-find alone (a baseline may not know -a), against its plain search.
+        query_tools=("${tools[@]}")
+        [[ $query == -a* ]] && query_tools=(folded)
+        for tool in "${query_tools[@]}"; do
+            [[ ($tool == morvane || $tool == folded) && $have_finder == no ]] && continue
+            measure "${tool/folded/morvane}" "$file" "${words[@]}"
             counts[$file/$query/$tool]=$lines times[$tool]=$time_s peaks[$tool]=$rss_kb
         done
+        [[ -n ${times[morvane]:-} ]] && plain_times[$query]=${times[morvane]}
+        reference=${times[morvane]:-${plain_times[${query#-a }]:-0}}
         shown=$query
-        for tool in "${tools[@]}"; do
+        for tool in "${query_tools[@]}"; do
             if [[ -z ${times[$tool]:-} ]]; then
-                printf '  %-17s %-20s %9s\n' "$shown" "${names[$tool]}" "not built"
+                printf '  %-19s %-20s %9s\n' "$shown" "${names[$tool]}" "not built"
             else
-                printf '  %-17s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" \
+                printf '  %-19s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" \
                     "${counts[$file/$query/$tool]}" "${times[$tool]}" \
-                    "$(awk -v t="${times[$tool]}" -v r="${times[morvane]:-0}" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
+                    "$(awk -v t="${times[$tool]}" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
                     "$(awk -v k="${peaks[$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
             fi
             shown=
@@ -186,7 +201,7 @@ if [[ $have_finder == no ]]; then
     echo "  morvane-find not built: nothing to compare."
 else
     for file in "$source_file" "$large_file"; do
-        for query in "cirrhose alcool" "e"; do
+        for query in "cirrhose alcool" "e" "k70.3"; do
             m=${counts[$file/$query/morvane]} g=${counts[$file/$query/grep]} r=${counts[$file/$query/rg]}
             verdict=same
             [[ $m == "$g" && $m == "$r" ]] || verdict="differ (morvane-find - grep = $((m - g)), grep - rg = $((g - r)))"

@@ -136,7 +136,17 @@ compare "a missing file" -f absent.txt cirrhose
 compare "no word" -f accents.txt
 compare "a bad option" --zzz
 compare "version" --version
+compare "colour" --color=always -f accents.txt -- €
+compare "colour, accents folded" --color=always -a -f accents.txt e
 echo "morvane-find.exe gives the Linux build's bytes on every case"
+# Without its colour sequences, --color=always on the sample gives the plain output.
+(cd "$work" && "$wine" "$build/cli/morvane-find.exe" --color=always e) >"$work/coloured.out"
+(cd "$work" && "$wine" "$build/cli/morvane-find.exe" e) >"$work/plain.out"
+if ! grep -q $'\x1b' "$work/coloured.out" ||
+    ! cmp -s <(sed 's/\x1b\[[0-9;]*m\x1b\[K//g' "$work/coloured.out") "$work/plain.out"; then
+    echo "morvane-find.exe --color=always, stripped, is not the plain output" >&2
+    exit 1
+fi
 # The help differs only where it names the places of the reference file.
 "$wine" "$build/cli/morvane-find.exe" --help | grep -q "dossier du programme"
 

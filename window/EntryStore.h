@@ -1,15 +1,16 @@
 #pragma once
 
 // Keeps the bytes of a result list's code entries, however many millions a search finds: each
-// entry's category, code and label lie together in chunks of text, and a row of pointers finds
-// them, so that a growing list never moves its text. A cleared store keeps its chunks and its
-// rows' room for the entries that come next, since memory fresh from the system costs more to
-// fill than the copying itself, and gives back what those entries do not use when told.
+// entry's category, code and label lie together in large blocks, and the rows that find them
+// lie in blocks of their own, so that a growing list never moves what it holds. A cleared store
+// keeps its blocks for the entries that come next, since memory fresh from the system costs
+// more to fill than the copying itself, and gives back those still unused when told.
 // It knows nothing of Qt or of what the bytes mean.
 
 #include "CodeEntry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -21,20 +22,36 @@ public:
     EntryStore& operator=(const EntryStore&) = delete;
 
     void Append(const CodeEntry& entry);
-    // Empties the store, keeping its chunks for what comes next.
+    // Empties the store, keeping its blocks for what comes next.
     void Clear();
-    // Gives back the chunks and the room for rows that the entries since the last Clear() do
-    // not use.
+    // Gives back the blocks that the entries since the last Clear() do not use.
     void ReleaseUnused();
-    std::size_t Size() const { return Rows_.size(); }
+    std::size_t Size() const { return Size_; }
     // The memory the store holds, in use or kept for what comes next.
     std::size_t HeldBytes() const;
 
     // The entry of the given row, below Size(); its category is one byte, a space for an
     // entry of an empty line.
-    char Category(std::size_t row) const { return Rows_[row].Bytes[0]; }
+    char Category(std::size_t row) const { return RowAt(row).Bytes[0]; }
     std::string_view Code(std::size_t row) const;
     std::string_view Label(std::size_t row) const;
+
+    // One block of memory from the system, released when the block goes.
+    class Block {
+    public:
+        explicit Block(std::size_t size);
+        ~Block();
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        char* Data() const { return Data_; }
+        std::size_t Size() const { return Size_; }
+    // The memory the store holds, in use or kept for what comes next.
+    std::size_t HeldBytes() const;
+
+    private:
+        char* Data_;
+        std::size_t Size_;
+    };
 
 private:
     struct Row {
@@ -42,17 +59,19 @@ private:
         std::size_t CodeSize;
         std::size_t LabelSize;
     };
-    struct Chunk {
-        std::unique_ptr<char[]> Bytes;
-        std::size_t Size;
-    };
 
+    const Row& RowAt(std::size_t row) const;
+    Row* Rows(std::size_t block) const;
     char* Store(std::size_t size);
+    // Room for the next row.
+    void* NewRow();
 
-    std::vector<Chunk> Chunks_;
-    std::size_t ChunksUsed_ = 0;
-    std::vector<Chunk> LongEntries_; // one each
+    std::vector<std::unique_ptr<Block>> TextBlocks_;
+    std::size_t TextBlocksUsed_ = 0;
+    std::vector<std::unique_ptr<Block>> LongBlocks_; // one long entry each
     char* Free_ = nullptr;
     std::size_t FreeSize_ = 0;
-    std::vector<Row> Rows_;
+    // Block b holds the rows from 1024 * (2^b - 1) on.
+    std::vector<std::unique_ptr<Block>> RowBlocks_;
+    std::size_t Size_ = 0;
 };

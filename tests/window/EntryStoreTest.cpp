@@ -1,7 +1,7 @@
-// The store of a result list's entries: every entry reads back as appended, across the chunks of
-// text, through long labels that get chunks of their own, and when a cleared store serves again
-// with more or fewer entries than before; a cleared store's memory serves the next entries, and
-// what they do not use goes back when the store is told.
+// The store of a result list's entries: every entry reads back as appended, across the blocks of
+// text and of rows, through long labels that get blocks of their own, and when a cleared store
+// serves again with more or fewer entries than before; a cleared store's memory serves the next
+// entries, and what they do not use goes back when the store is told.
 
 #include "EntryStore.h"
 
@@ -72,7 +72,7 @@ void EntryStoreTest::readsBackWhatWasAppended_data() {
     QTest::addColumn<bool>("releaseBetween");
     QTest::newRow("empty") << std::vector<int>{0} << false;
     QTest::newRow("one") << std::vector<int>{1} << false;
-    // The rows' room doubles as it fills: full at 1024 rows, moved at the next one.
+    // The rows' blocks end after 1024, 3072, 7168... rows.
     QTest::newRow("first_row_block_full") << std::vector<int>{1024} << false;
     QTest::newRow("second_row_block_begun") << std::vector<int>{1025} << false;
     QTest::newRow("many_blocks") << std::vector<int>{150'000} << false;
@@ -103,7 +103,7 @@ void EntryStoreTest::clearedMemoryServesTheNextEntries() {
     EntryStore store;
     Fill(store, 0, 150'000);
     const std::size_t held = store.HeldBytes();
-    const char* first = store.Label(1).data(); // entry 0 is long: a chunk of its own
+    const char* first = store.Label(1).data(); // entry 0 is long: a block of its own
     store.Clear();
     QVERIFY(store.HeldBytes() > held / 2);
     Fill(store, 1, 150'000);

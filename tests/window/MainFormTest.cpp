@@ -170,6 +170,8 @@ private slots:
     void selectingARowNeverScrollsSideways_data();
     void selectingARowNeverScrollsSideways();
     void categoryEditChangesOnlyTheCell();
+    void dottedCodeFindsTheCodeAndAccentsCount_data();
+    void dottedCodeFindsTheCodeAndAccentsCount();
 };
 
 void MainFormTest::idleWindowLayout_data() {
@@ -1141,6 +1143,38 @@ void MainFormTest::categoryEditChangesOnlyTheCell() {
     ClickRow(list, 0);
     QCOMPARE(answerer.Seen.size(), 1u);
     QCOMPARE(answerer.Seen[0].Text, u"Version du 19/01/2001"_qs);
+}
+
+// A code typed with its dot finds the code written without it, in the window as on the
+// command line; accents still count there, as the query box's hint tells.
+void MainFormTest::dottedCodeFindsTheCodeAndAccentsCount_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("dotted_code") << u"k70.3"_qs << QStringList{u"K703"_qs, u"K7030"_qs, u"K74"_qs};
+    QTest::newRow("dotted_code_and_a_word")
+        << u"K70.3 cirrhose"_qs << QStringList{u"K703"_qs, u"K7030"_qs};
+    QTest::newRow("dot_elsewhere") << u"K7.03"_qs << QStringList{};
+    QTest::newRow("accents_count") << u"hepatite"_qs << QStringList{u"B17"_qs};
+    QTest::newRow("accented_word") << Utf8("hépatite") << QStringList{u"B15"_qs};
+}
+
+void MainFormTest::dottedCodeFindsTheCodeAndAccentsCount() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, codes);
+    OpenWindow window(ReferenceFixture()
+                          .Diagnosis("K703", "Cirrhose alcoolique")
+                          .Diagnosis("K7030", "Cirrhose alcoolique, sans ascite")
+                          .Diagnosis("K704", "Autre")
+                          .Diagnosis("K74", "Fibrose (voir K70.3)")
+                          .Diagnosis("B15", "Hépatite aiguë A")
+                          .Diagnosis("B17", "hepatite, sans accent")
+                          .Bytes());
+    window.Search(query);
+    QStringList found;
+    for (int row = 0; row < window->DiagnosisModel()->EntryCount(); ++row) {
+        found << Cell(window->ListViewCIM, row, 1);
+    }
+    QCOMPARE(found, codes);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -21,8 +21,8 @@ library=${BASH_COMPLETION_LIBRARY:-/usr/share/bash-completion/bash_completion}
 # apart ("" for none). Each program's lines run in a folder of its own, which holds the files
 # listed below the tables.
 cases=(
-    'morvane-find -|--color --count --file= --help --version -c -f'
-    'morvane-find --|--color --count --file= --help --version'
+    'morvane-find -|--color --count --file= --help --ignore-accents --version -a -c -f'
+    'morvane-find --|--color --count --file= --help --ignore-accents --version'
     'morvane-find --c|--color --count'
     'morvane-find --col|--color'
     'morvane-find --color=|always auto never'
@@ -33,6 +33,7 @@ cases=(
     'morvane-find --color |'
     'morvane-find --fi|--file='
     'morvane-find --h|--help'
+    'morvane-find --i|--ignore-accents'
     'morvane-find --v|--version'
     'morvane-find -x|'
     'morvane-find |'
@@ -52,10 +53,12 @@ cases=(
     'morvane-find --file=-- --c|--color --count'
     'morvane-find -c -f n|notes.md'
     'morvane-find -cf n|notes.md'
+    'morvane-find -acf n|notes.md'
+    'morvane-find -a c|'
     'morvane-find -f codes.txt |'
     'morvane-find -f codes.txt --co|--color --count'
     'morvane-find -f codes.txt fracture c|'
-    'morvane-find -c fracture -|--color --count --file= --help --version -c -f'
+    'morvane-find -c fracture -|--color --count --file= --help --ignore-accents --version -a -c -f'
     'morvane-find -- -|'
     'morvane-find -- -f c|'
     'morvane-find fracture -- --c|'

@@ -255,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"invalid_utf8_byte", "\xff", "E06"}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.Name; });
 
+// The help names the option and the dotted rule, which change what a search finds.
+TEST(FoundForms, HelpTellsIgnoreAccentsAndDottedCodes) {
+    const std::string help = RunInProcess({"--help"}).Out;
+    EXPECT_NE(help.find("  -a, --ignore-accents  "), std::string::npos);
+    EXPECT_NE(help.find("(K70.3)"), std::string::npos);
+}
+
 // A code typed with its dot is found without it too; -a folds accents and ligatures in the
 // words and the lines alike, and prints the entries as the file holds them.
 TEST(FoundForms, DottedCodesAlwaysAndFoldedAccentsWithIgnoreAccents) {

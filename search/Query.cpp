@@ -84,10 +84,6 @@ std::size_t RarestByte(const std::string& word, std::size_t skip) {
     return rarest;
 }
 
-} // namespace
-
-namespace {
-
 // Whether no byte but the capital itself and its small letter compares as it once accents
 // are folded: a run of such bytes in a line's folded form lies in the line as it is.
 std::array<bool, 256> KeptWhenFolded() {
@@ -142,6 +138,9 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accen
     for (int byte = 0; byte < 256; ++byte) {
         Upper_[byte] = Ansi::UpperCase(static_cast<unsigned char>(byte));
         Partner_[byte] = Ansi::LowerPartner(static_cast<unsigned char>(byte));
+        const std::string_view folded = Ansi::FoldedAccents(Upper_[byte]);
+        Folded_[byte] = {folded[0], folded.size() > 1 ? folded[1] : '\0'};
+        FoldedSize_[byte] = static_cast<unsigned char>(folded.size());
     }
     std::array<bool, 256> kept;
     kept.fill(true);
@@ -154,9 +153,10 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accen
             continue; // never found, and SplitWords makes none
         }
         std::string upper = Ansi::UpperCased(word);
+        // Judged on the word as typed: a code with its dot is ASCII, which folding keeps.
         std::optional<std::string> undotted = UndottedCode(upper);
         if (accents == AccentRule::Folded) {
-            upper = FoldedWord(upper); // a dotted code has no accent to fold
+            upper = FoldedWord(upper);
         }
         // Both forms of a dotted code hold the part before its dot.
         const std::string_view shared =
@@ -164,6 +164,12 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accen
         const std::string_view piece = LongestKeptRun(shared, kept);
         if (Words_.empty() || piece.size() > required.size()) {
             required = piece;
+            // A piece of a folded word is checked against the rest of it, so that the
+            // look-ahead passes over as many lines as it does for the word as typed.
+            const auto at = static_cast<std::size_t>(piece.data() - upper.data());
+            VerifiesRequired_ = !undotted && !piece.empty() && piece.size() < upper.size();
+            BeforeRequired_ = VerifiesRequired_ ? upper.substr(0, at) : "";
+            AfterRequired_ = VerifiesRequired_ ? upper.substr(at + piece.size()) : "";
         }
         Words_.push_back({MakePattern(std::move(upper)), std::nullopt});
         if (undotted) {
@@ -203,26 +209,71 @@ bool WordMatcher::HoldsOtherForm(std::string_view line, const Word& word, bool& 
         if (std::none_of(line.begin(), line.end(), accented)) {
             return false;
         }
-        FoldedLine_.clear();
+        FoldedLine_.resize(2 * line.size());
+        std::size_t size = 0;
         for (const char byte : line) {
-            FoldedLine_ += Ansi::FoldedAccents(Upper_[static_cast<unsigned char>(byte)]);
+            const auto index = static_cast<unsigned char>(byte);
+            FoldedLine_[size] = Folded_[index][0];
+            FoldedLine_[size + 1] = Folded_[index][1];
+            size += FoldedSize_[index];
         }
+        FoldedLine_.resize(size);
         folded = true;
     }
     return Find(FoldedLine_, word.Typed) != NotFound ||
            (word.Undotted && Find(FoldedLine_, *word.Undotted) != NotFound);
 }
 
-std::size_t WordMatcher::FindRequiredWord(std::string_view text) const {
-    if (Words_.empty()) {
-        return std::string_view::npos;
+bool WordMatcher::FoldsAround(std::string_view text, std::size_t at, std::string_view start,
+                              std::string_view end) const {
+    std::size_t need = start.size();
+    for (std::size_t before = at; need > 0;) {
+        if (before == 0) {
+            return false;
+        }
+        const auto index = static_cast<unsigned char>(text[--before]);
+        for (std::size_t i = FoldedSize_[index]; i > 0 && need > 0; --i, --need) {
+            if (Folded_[index][i - 1] != start[need - 1]) {
+                return false;
+            }
+        }
     }
-    return Required_.Upper.empty() ? 0 : Find(text, Required_);
+    std::size_t matched = 0;
+    for (std::size_t after = at + Required_.Upper.size(); matched < end.size();) {
+        if (after == text.size()) {
+            return false;
+        }
+        const auto index = static_cast<unsigned char>(text[after++]);
+        for (std::size_t i = 0; i < FoldedSize_[index] && matched < end.size(); ++i, ++matched) {
+            if (Folded_[index][i] != end[matched]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::size_t WordMatcher::FindRequiredWord(std::string_view text) const {
+    constexpr std::size_t NotFound = std::string_view::npos;
+    if (Words_.empty()) {
+        return NotFound;
+    }
+    if (Required_.Upper.empty()) {
+        return 0;
+    }
+    for (std::size_t from = 0;;) {
+        const std::size_t found = Find(text.substr(from), Required_);
+        if (found == NotFound || !VerifiesRequired_ ||
+            FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
+            return found == NotFound ? NotFound : from + found;
+        }
+        from += found + 1;
+    }
 }
 
 bool WordMatcher::RequiredWordIsAscii() const {
-    if (Words_.empty()) {
-        return false;
+    if (Words_.empty() || VerifiesRequired_) {
+        return false; // the bytes around the piece are folded as Windows-1252
     }
     for (const char byte : Required_.Upper) {
         if (static_cast<unsigned char>(byte) >= 0x80 || byte == '?') {

@@ -51,10 +51,12 @@ public:
     // A place in text before which no line ends that can match: where text first holds, in
     // either letter case, the piece that every matching line holds as it is (the longest word,
     // likely the rarest; the part of a dotted code before its dot; with folded accents, the
-    // longest run of a word's bytes that no accented letter folds into), or npos when text
-    // holds it nowhere. 0 when no such piece exists, npos with no word, since no line matches.
+    // longest run of a word's bytes that no accented letter folds into, at a place whose bytes
+    // around it fold to the whole word), or npos when text holds it nowhere. 0 when no such
+    // piece exists, npos with no word, since no line matches.
     std::size_t FindRequiredWord(std::string_view text) const;
-    // Whether that piece is made of ASCII bytes other than '?'.
+    // Whether text may be given to FindRequiredWord in a UTF-8 file's own bytes: the piece is
+    // made of ASCII bytes other than '?', and no bytes around it need folding.
     bool RequiredWordIsAscii() const;
 
 private:
@@ -74,12 +76,23 @@ private:
     // Whether the line holds the word in another form than as typed: without its dot, or in
     // the line's folded form. folded tells whether FoldedLine_ holds this line's already.
     bool HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const;
+    // Whether the folded bytes of text before at end with start, and those from at begin with
+    // end: a folded match may begin or end inside the two letters of a ligature.
+    bool FoldsAround(std::string_view text, std::size_t at, std::string_view start,
+                     std::string_view end) const;
 
-    std::array<unsigned char, 256> Upper_;   // each byte's upper case
-    std::array<unsigned char, 256> Partner_; // each capital's small letter, or itself
+    std::array<unsigned char, 256> Upper_;        // each byte's upper case
+    std::array<unsigned char, 256> Partner_;      // each capital's small letter, or itself
+    std::array<std::array<char, 2>, 256> Folded_; // each byte upper-cased and folded
+    std::array<unsigned char, 256> FoldedSize_;
     AccentRule Accents_;
     std::vector<Word> Words_;
     Pattern Required_;
+    // With folded accents, the folded word around the required piece, which a place that holds
+    // the piece must fold to; both empty when the piece is enough.
+    std::string BeforeRequired_;
+    std::string AfterRequired_;
+    bool VerifiesRequired_ = false;
     // The folded form of the line being tested; a matcher serves one thread.
     mutable std::string FoldedLine_;
 };

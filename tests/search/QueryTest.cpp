@@ -332,16 +332,25 @@ TEST(Matching, TheRequiredPieceHoldsInEveryFormOfTheLine) {
         {{"K70.3"}, AccentRule::Kept, "x\rK70.3", 2, true},
         {{"K70.3"}, AccentRule::Kept, "x\rK7\r", None, true},
         {{"K70.3", "AB"}, AccentRule::Kept, "ab\rk70", 3, true},
-        {{"K70.30", "ABCD"}, AccentRule::Kept, "k70\rabcd", 4, true},  // the longer piece
-        {{"K7.3"}, AccentRule::Kept, "k73\rk7.3", 4, true},            // no code: the whole word
-        {{"CIRRHOSE"}, AccentRule::Folded, "ci\rcirrhose", 5, true},   // "RRH"
-        {{"HEPATITE"}, AccentRule::Folded, "x\rh\xE9patite", 2, true}, // "H"
-        {{"EAU"}, AccentRule::Folded, "x\reau", 0, true},              // no such piece
-        {{"EAU", "BD"}, AccentRule::Folded, "x\rbd", 2, true},
-        {{"\xD0X"}, AccentRule::Folded, "x\r\xF0x", 2, false}, // Ð is no folded letter
-        {{"E11.9"}, AccentRule::Folded, "x\re119", 3, true},   // "11"
+        {{"K70.30", "ABCD"}, AccentRule::Kept, "k70\rabcd", 4, true}, // the longer piece
+        {{"K7.3"}, AccentRule::Kept, "k73\rk7.3", 4, true},           // no code: the whole word
+        // With folded accents the piece is found where the bytes around it fold to the whole
+        // word, which are folded as Windows-1252, so never in a UTF-8 file's own bytes.
+        {{"CIRRHOSE"}, AccentRule::Folded, "ci\rcirrhose", 5, false},    // "RRH"
+        {{"CIRRHOSE"}, AccentRule::Folded, "cirrh\rcirrhose", 8, false}, // the first is no word
+        {{"HEPATITE"}, AccentRule::Folded, "x\rh\xE9patite", 2, false},  // "H"
+        {{"HEPATITE"}, AccentRule::Folded, "hache\rH\xC9PAT\xCETE", 6, false},
+        {{"HEPATITE"}, AccentRule::Folded, "hache\rhepatit", None, false},
+        {{"EDEME"}, AccentRule::Folded, "x\r\234d\350me", 3, false}, // from inside Œ
+        {{"DO"}, AccentRule::Folded, "do\rd\x9C", 0, false},
+        {{"DOX"}, AccentRule::Folded, "do\rd\x9C", None, false}, // Œ's E is no X
+        {{"XSS"}, AccentRule::Folded, "x\rx\xDF", 2, false},     // ß as two letters
+        {{"EAU"}, AccentRule::Folded, "x\reau", 0, true},        // no such piece
+        {{"EAU", "BD"}, AccentRule::Folded, "x\rbd", 2, true},   // the whole word
+        {{"\xD0X"}, AccentRule::Folded, "x\r\xF0x", 2, false},   // Ð is no folded letter
+        {{"E11.9"}, AccentRule::Folded, "x\re119", 3, true},     // "11", either form
         {{"\xC9T\xC9"}, AccentRule::Kept, "x\r\xE9t\xE9", 2, false},
-        {{"\xC9T\xC9"}, AccentRule::Folded, "x\r\xE9t\xE9", 3, true}, // "T"
+        {{"\xC9T\xC9"}, AccentRule::Folded, "x\r\xE9t\xE9", 3, false}, // "T"
     };
     for (const auto& row : rows) {
         const WordMatcher matcher(row.Words, row.Accents);

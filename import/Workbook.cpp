@@ -97,43 +97,6 @@ std::string Unescaped(std::string text) {
     return plain;
 }
 
-// The text of string items (<si> in the shared strings, <is> in a cell): their <t> elements
-// and those of their runs, without the phonetic guides (<rPh>), which are not part of the text.
-class StringItems {
-public:
-    // Whether the element was part of a string item's text.
-    bool Start(std::string_view name) {
-        if (name == "rPh") {
-            ++Phonetic_;
-        } else if (name == "t" && Phonetic_ == 0) {
-            Collecting_ = true;
-        }
-        return Collecting_;
-    }
-    void End(std::string_view name) {
-        if (name == "rPh" && Phonetic_ > 0) {
-            --Phonetic_;
-        } else if (name == "t") {
-            Collecting_ = false;
-        }
-    }
-    void Text(std::string_view text) {
-        if (Collecting_) {
-            Item_ += text;
-        }
-    }
-    std::string Take() {
-        Collecting_ = false;
-        Phonetic_ = 0;
-        return Unescaped(std::move(Item_));
-    }
-
-private:
-    std::string Item_;
-    bool Collecting_ = false;
-    int Phonetic_ = 0;
-};
-
 class RelationsHandler final : public XmlHandler {
 public:
     std::map<std::string, std::string> Targets; // relationship id to target
@@ -227,6 +190,36 @@ private:
 
 } // namespace
 
+void StringItems::Start(std::string_view name) {
+    if (name == "rPh") {
+        ++Phonetic_;
+    } else if (name == "t" && Phonetic_ == 0) {
+        Collecting_ = true;
+    }
+}
+
+void StringItems::End(std::string_view name) {
+    if (name == "rPh" && Phonetic_ > 0) {
+        --Phonetic_;
+    } else if (name == "t") {
+        Collecting_ = false;
+    }
+}
+
+void StringItems::Text(std::string_view text) {
+    if (Collecting_) {
+        Item_ += text;
+    }
+}
+
+std::string StringItems::Take() {
+    Collecting_ = false;
+    Phonetic_ = 0;
+    std::string item = Unescaped(std::move(Item_));
+    Item_.clear();
+    return item;
+}
+
 Workbook::Workbook(std::FILE* file, std::string name) : Zip_(file, std::move(name)) {
     if (!Zip_.Has(WorkbookPart)) {
         throw ImportFailure(Zip_.Name() + " : archive zip qui n'est pas un classeur Excel (.xlsx)");
@@ -295,20 +288,15 @@ void Workbook::Rows::Start(std::string_view name, const char* const* attributes)
         Kept_ = Column_ < Columns_;
         Type_ = Value(XmlReader::Attribute(attributes, "t"));
         Value_.clear();
-        Inline_.clear();
+        Inline_.Take();
     } else if (!Kept_) {
         return;
-    } else if (name == "v") {
-        Collecting_ = &Value_;
     } else if (name == "is") {
         InInline_ = true;
-        InPhonetic_ = false;
     } else if (InInline_) {
-        if (name == "rPh") {
-            InPhonetic_ = true;
-        } else if (name == "t" && !InPhonetic_) {
-            Collecting_ = &Inline_;
-        }
+        Inline_.Start(name);
+    } else if (name == "v") {
+        InValue_ = true;
     }
 }
 
@@ -339,7 +327,7 @@ void Workbook::Rows::End(std::string_view name) {
             }
             text = strings[index];
         } else if (Type_ == "inlineStr") {
-            text = Unescaped(std::move(Inline_));
+            text = Inline_.Take();
         } else {
             text = std::move(Value_);
         }
@@ -347,17 +335,19 @@ void Workbook::Rows::End(std::string_view name) {
             Row_.resize(Column_ + 1);
         }
         Row_[Column_] = std::move(text);
-    } else if (name == "v" || name == "t") {
-        Collecting_ = nullptr;
     } else if (name == "is") {
         InInline_ = false;
-    } else if (name == "rPh") {
-        InPhonetic_ = false;
+    } else if (InInline_) {
+        Inline_.End(name);
+    } else if (name == "v") {
+        InValue_ = false;
     }
 }
 
 void Workbook::Rows::Text(std::string_view text) {
-    if (Collecting_ != nullptr) {
-        *Collecting_ += text;
+    if (InInline_) {
+        Inline_.Text(text);
+    } else if (InValue_) {
+        Value_ += text;
     }
 }

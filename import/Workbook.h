@@ -15,7 +15,25 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The text of string items (<si> in the shared strings, <is> in a cell), told the elements
+// inside one: their <t> elements and those of their runs, without the phonetic guides (<rPh>),
+// which are not part of the text.
+class StringItems {
+public:
+    void Start(std::string_view name);
+    void End(std::string_view name);
+    void Text(std::string_view text);
+    // The item's text, unescaped; the collector is then ready for the next item.
+    std::string Take();
+
+private:
+    std::string Item_;
+    bool Collecting_ = false;
+    int Phonetic_ = 0;
+};
 
 class Workbook {
 public:
@@ -63,10 +81,9 @@ public:
         bool Kept_ = false;
         std::string Type_;
         std::string Value_;
-        std::string Inline_;
-        std::string* Collecting_ = nullptr;
+        bool InValue_ = false;
+        StringItems Inline_;
         bool InInline_ = false;
-        bool InPhonetic_ = false;
     };
 
 private:

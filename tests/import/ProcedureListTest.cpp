@@ -195,6 +195,30 @@ INSTANTIATE_TEST_SUITE_P(
                  2}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A text cell's text is its runs joined, without the phonetic guides, whether the cell holds
+// it inline or points to the shared strings.
+TEST(ProcedureListText, RunsAreJoinedAndPhoneticGuidesLeftOut) {
+    const std::string item =
+        "<r><t>Ablation </t></r><rPh sb=\"0\" eb=\"1\"><t>ignor\xC3\xA9</t></rPh>"
+        "<r><rPr><b/></rPr><t xml:space=\"preserve\">du c&amp;ur</t></r>";
+    std::string inlineRow;
+    std::string shared = "<sst>";
+    for (const std::string& title : ListTitles()) {
+        inlineRow += "<c t=\"inlineStr\"><is><t>" + title + "</t></is></c>";
+        shared += "<si><t>" + title + "</t></si>";
+    }
+    shared += "<si><t>AHQP001</t></si><si>" + item + "</si><si><t>L</t></si></sst>";
+    const std::string sheet =
+        "<worksheet><sheetData><row>" + inlineRow +
+        "</row><row><c t=\"inlineStr\"><is><t>AHQP002</t></is></c><c t=\"inlineStr\"><is>" + item +
+        "</is></c><c t=\"inlineStr\"><is><t>L</t></is></c></row></sheetData></worksheet>";
+    using Result = std::variant<Acts, std::string>;
+    EXPECT_EQ(ReadActs(List({{"AHQP001", "x", "L"}}).Part("xl/sharedStrings.xml", shared)),
+              Result(Acts{{"AHQP001|Ablation du c&ur"}}));
+    EXPECT_EQ(ReadActs(List({}).Part("xl/worksheets/sheet1.xml", sheet)),
+              Result(Acts{{"AHQP002|Ablation du c&ur"}}));
+}
+
 // A workbook written in the 1904 date system counts its days from 1904.
 TEST(ProcedureListDates, The1904SettingIsHonoured) {
     const sys_days today = sys_days(2026y / December / 17);

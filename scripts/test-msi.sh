@@ -3,7 +3,8 @@
 # a silent install, the installed programs finding the reference file in the data folders, the
 # window, the same package again, a newer one over it, an older one refused, and a silent
 # removal that leaves nothing of the package but the data folders. scripts/test-windows.sh runs
-# it after the Windows build; it builds the MSI itself with scripts/build-msi.sh.
+# it after the Windows build; the build's MSI is made again with scripts/build-msi.sh when it is
+# missing or older than what it holds.
 #
 #     bash scripts/test-msi.sh [BUILD_FOLDER]     (default: build/windows)
 set -euo pipefail
@@ -41,7 +42,7 @@ boot=$!
 newer_version=${version%.*}.$((${version##*.} + 1))
 newer=$(bash "$root/scripts/build-msi.sh" "$build" "$newer_version" \
     "$work/morvane-$newer_version-x64.msi")
-wait "$boot"
+wait "$boot" || fail "wineboot could not make a prefix"
 
 # --- The tables -------------------------------------------------------------------------------
 # table MSI NAME: the table's rows, without its three heading lines.
@@ -178,8 +179,8 @@ grep -aq 'C:\\Program Files\\Morvane\\Morvane.exe' "$shortcut" ||
 read -r key entry_version entry_size <<<"$(entries)"
 [ "$entry_version $entry_size" = "$version $arp_size" ] ||
     fail "the entry gives version $entry_version and size $entry_size"
-product=$(registry "$key" | sed -n 's/^"Publisher"="\(.*\)"$/\1/p')
-[ "$product" = "Les développeurs de Morvane" ] || fail "the entry's publisher is '$product'"
+publisher=$(registry "$key" | sed -n 's/^"Publisher"="\(.*\)"$/\1/p')
+[ "$publisher" = "Les développeurs de Morvane" ] || fail "the entry's publisher is '$publisher'"
 registry 'HKLM\Software\Classes\Installer\Products' | grep -q '^"ProductIcon"=.*Morvane.ico"$' ||
     fail "the product has no icon"
 echo "installed: the three programs, the licence, the sample in exemple\\, $(basename "$shortcut")" \
@@ -255,7 +256,8 @@ xvfb=
 echo "the installed Morvane.exe opened its window, $(head -n 1 <<<"$window")"
 
 # Removal leaves none of the package's files or keys; the data folders and their files stay,
-# the folder that the install made too, even empty.
+# the folder that the install made too, even empty (Wine would keep that one even without the
+# permanent bit, which the Component table shows).
 rm "$machine_data/CIM10.TXT"
 [ "$(msiexec /x "$newer" /qn)" = 0 ] || fail "msiexec /x /qn failed"
 left=$(cd "$WINEPREFIX/drive_c" && find . -ipath '*morvane*' |

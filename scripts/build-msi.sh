@@ -14,6 +14,10 @@ build=$(readlink -f "${1:-$root/build/windows}")
 bash "$root/scripts/install-packages.sh" wixl msitools
 
 # The programs' version is the project's, as the build configured it.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "build-msi.sh: $build is no build: run scripts/test-windows.sh first" >&2
+    exit 1
+fi
 file_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 version=${2:-$file_version}
 output=$(readlink -m "${3:-$build/morvane-$version-x64.msi}")

@@ -21,6 +21,7 @@ fail() {
     exit 1
 }
 
+[ -f "$build/CMakeCache.txt" ] || fail "$build is no build: run scripts/test-windows.sh first"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 msi=$build/morvane-$version-x64.msi
 # The build's package, made again only when what it holds is newer.

@@ -46,9 +46,10 @@ newer=$(bash "$root/scripts/build-msi.sh" "$build" "$newer_version" \
 wait "$boot" || fail "wineboot could not make a prefix"
 
 # --- The tables -------------------------------------------------------------------------------
-# table MSI NAME: the table's rows, without its three heading lines.
+# table MSI NAME: the table's rows, without its three heading lines. msiinfo writes a binary
+# column's streams into a folder of the current one, which is the test's own.
 table() {
-    msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r' | LC_ALL=C sort
+    (cd "$work" && msiinfo export "$1" "$2") | tail -n +4 | tr -d '\r' | LC_ALL=C sort
 }
 # expect_rows MSI NAME ROW...: the table holds each row, exactly, among its rows.
 expect_rows() {

@@ -285,6 +285,15 @@ std::string_view FoldedAccents(unsigned char upperByte) {
     return {folding.Bytes, folding.Size};
 }
 
+std::string FoldedAccents(std::string_view upper) {
+    std::string folded;
+    folded.reserve(upper.size());
+    for (const char byte : upper) {
+        folded += FoldedAccents(static_cast<unsigned char>(byte));
+    }
+    return folded;
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;

@@ -24,6 +24,8 @@ unsigned char LowerPartner(unsigned char capital);
 // The form an upper-cased byte takes when accents and ligatures are folded: É as E, Œ as OE,
 // Æ as AE, ß as SS; every other byte as itself. One or two bytes.
 std::string_view FoldedAccents(unsigned char upperByte);
+// An upper-cased text with each byte so folded.
+std::string FoldedAccents(std::string_view upper);
 
 // Compares two texts as whole strings, ignoring letter case by the rule above.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -4,23 +4,11 @@
 
 #include <algorithm>
 
-namespace {
-
-std::string FoldedText(std::string_view upper) {
-    std::string folded;
-    for (const char byte : upper) {
-        folded += Ansi::FoldedAccents(static_cast<unsigned char>(byte));
-    }
-    return folded;
-}
-
-} // namespace
-
 MatchSpans::MatchSpans(const std::vector<std::string>& upperWords, AccentRule accents)
     : Accents_(accents) {
     const auto add = [&](std::string form) {
         if (accents == AccentRule::Folded) {
-            form = FoldedText(form);
+            form = Ansi::FoldedAccents(form);
         }
         if (!form.empty() && std::find(Forms_.begin(), Forms_.end(), form) == Forms_.end()) {
             Forms_.push_back(std::move(form));

@@ -116,14 +116,6 @@ std::string_view LongestKeptRun(std::string_view part, const std::array<bool, 25
     return longest;
 }
 
-std::string FoldedWord(std::string_view upper) {
-    std::string folded;
-    for (const char byte : upper) {
-        folded += Ansi::FoldedAccents(static_cast<unsigned char>(byte));
-    }
-    return folded;
-}
-
 } // namespace
 
 WordMatcher::Pattern WordMatcher::MakePattern(std::string upper) {
@@ -156,7 +148,7 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accen
         // Judged on the word as typed: a code with its dot is ASCII, which folding keeps.
         std::optional<std::string> undotted = UndottedCode(upper);
         if (accents == AccentRule::Folded) {
-            upper = FoldedWord(upper);
+            upper = Ansi::FoldedAccents(upper);
         }
         // Both forms of a dotted code hold the part before its dot.
         const std::string_view shared =

@@ -41,6 +41,8 @@ def press(name):
     time.sleep(0.05)
 
 
+# X names these keys by word: a lone "." is no keysym name.
+names = {" ": "space", ".": "period"}
 for c in query:
-    press("space" if c == " " else c)
+    press(names.get(c, c))
 press("Return")

@@ -74,12 +74,12 @@ struct Columns {
     std::size_t Count() const { return std::max({Code, Text, Kind, End.value_or(0)}) + 1; }
 };
 
-std::optional<Columns> FindColumns(const std::vector<std::string>& titles) {
+std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
     std::optional<std::size_t> code, text, kind, end;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
+    for (std::size_t i = 0; i < titles.Width(); ++i) {
         // The first column of a title is the one used.
         const auto take = [&](std::optional<std::size_t>& column, std::string_view wanted) {
-            if (!column && ProcedureList::IsTitle(titles[i], wanted)) {
+            if (!column && ProcedureList::IsTitle(titles.Cell(i), wanted)) {
                 column = i;
             }
         };
@@ -92,10 +92,6 @@ std::optional<Columns> FindColumns(const std::vector<std::string>& titles) {
         return std::nullopt;
     }
     return Columns{*code, *text, *kind, end};
-}
-
-std::string_view Cell(const std::vector<std::string>& cells, std::size_t column) {
-    return column < cells.size() ? std::string_view(cells[column]) : std::string_view();
 }
 
 bool IsCapital(char c) {
@@ -179,28 +175,27 @@ std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses19
 
 ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, LineText& text,
                                           const KeepAct& keep) {
-    std::vector<std::string> cells;
     for (const Workbook::Sheet& sheet : workbook.Sheets()) {
         Workbook::Rows rows(workbook, sheet);
-        if (!rows.Next(cells, Workbook::ColumnLimit)) {
+        if (!rows.Next()) {
             continue;
         }
-        const std::optional<Columns> columns = FindColumns(cells);
+        const std::optional<Columns> columns = FindColumns(rows);
         if (!columns) {
             continue;
         }
         Counts counts;
         std::unordered_set<std::string> seen;
-        while (rows.Next(cells, columns->Count())) {
-            if (Trimmed(Cell(cells, columns->Kind)) != "L") {
+        while (rows.Next(columns->Count())) {
+            if (Trimmed(rows.Cell(columns->Kind)) != "L") {
                 continue;
             }
-            const std::string_view code = Trimmed(Cell(cells, columns->Code));
+            const std::string_view code = Trimmed(rows.Cell(columns->Code));
             if (!IsCode(code)) {
                 continue; // a modifier, or no act
             }
             if (columns->End) {
-                const auto end = EndDay(Cell(cells, *columns->End), workbook.Uses1904());
+                const auto end = EndDay(rows.Cell(*columns->End), workbook.Uses1904());
                 if (end && *end < today) {
                     ++counts.Ended;
                     continue;
@@ -210,7 +205,7 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
                 ++counts.Repeated;
                 continue;
             }
-            keep(code, text.FromUtf8(Cell(cells, columns->Text)));
+            keep(code, text.FromUtf8(rows.Cell(columns->Text)));
             ++counts.Kept;
         }
         return counts;

@@ -245,14 +245,15 @@ void Workbook::ReadSheetList() {
 Workbook::Rows::Rows(Workbook& workbook, const Sheet& sheet)
     : Workbook_(workbook), Part_(sheet.Part), Reader_(workbook.Zip_, sheet.Part, *this) {}
 
-bool Workbook::Rows::Next(std::vector<std::string>& cells, std::size_t columns) {
+bool Workbook::Rows::Next(std::size_t columns) {
     Columns_ = std::min(columns, ColumnLimit);
     while (Ready_.empty() && !Done_ && Reader_.Step()) {
     }
     if (Ready_.empty()) {
         return false;
     }
-    cells = std::move(Ready_.front());
+    Number_ = Ready_.front().first;
+    Current_ = std::move(Ready_.front().second);
     Ready_.pop_front();
     return true;
 }
@@ -307,7 +308,7 @@ void Workbook::Rows::End(std::string_view name) {
     if (name == "sheetData") {
         Done_ = true;
     } else if (name == "row") {
-        Ready_.push_back(std::move(Row_));
+        Ready_.emplace_back(RowNumber_, std::move(Row_));
         Row_.clear();
     } else if (name == "c") {
         if (!Kept_) {

@@ -56,9 +56,18 @@ public:
     class Rows final : private XmlHandler {
     public:
         Rows(Workbook& workbook, const Sheet& sheet);
-        // The next row's text by column (0 for A), empty where a cell is empty or missing; only
-        // the first `columns` columns are kept. False after the last row.
-        bool Next(std::vector<std::string>& cells, std::size_t columns);
+        // Reads the next row, keeping only its first `columns` columns; false after the last.
+        bool Next(std::size_t columns = ColumnLimit);
+        // The current row's number in the sheet, 1 for the first.
+        std::size_t Number() const { return Number_; }
+        // One past the last column that holds a cell in the current row.
+        std::size_t Width() const { return Current_.size(); }
+        // A cell's text by column (0 for A), empty where the cell is empty or missing; valid
+        // until the next call of Next.
+        std::string_view Cell(std::size_t column) const {
+            return column < Current_.size() ? std::string_view(Current_[column])
+                                            : std::string_view();
+        }
 
     private:
         void Start(std::string_view name, const char* const* attributes) override;
@@ -69,7 +78,10 @@ public:
         Workbook& Workbook_;
         std::string Part_;
         XmlReader Reader_;
-        std::deque<std::vector<std::string>> Ready_; // rows parsed, not handed out yet
+        // Rows parsed, not handed out yet, with their numbers.
+        std::deque<std::pair<std::size_t, std::vector<std::string>>> Ready_;
+        std::vector<std::string> Current_;
+        std::size_t Number_ = 0;
         std::vector<std::string> Row_;
         std::size_t RowNumber_ = 0;
         std::size_t Columns_ = ColumnLimit;

@@ -26,6 +26,14 @@ void LineText::Append(std::string& text, char32_t codePoint) {
     ++Replaced_;
 }
 
+std::string LineText::Shown(std::string_view field) {
+    constexpr std::size_t Longest = 40;
+    if (field.size() <= Longest) {
+        return Ansi::ToUtf8(field);
+    }
+    return Ansi::ToUtf8(field.substr(0, Longest)) + "...";
+}
+
 std::string LineText::Trimmed(std::string text) {
     const std::size_t begin = text.find_first_not_of(std::string_view("\x20\xA0", 2));
     if (begin == std::string::npos) {

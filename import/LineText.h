@@ -18,6 +18,9 @@ public:
     // Unpaired surrogates likewise.
     std::string FromUtf16(std::u16string_view utf16);
 
+    // What a message may show of a text already made a field: its start, in UTF-8.
+    static std::string Shown(std::string_view field);
+
     // How many characters became '?' so far.
     std::size_t Replaced() const { return Replaced_; }
 

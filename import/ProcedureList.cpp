@@ -17,6 +17,10 @@ constexpr std::string_view CodeTitle = "Code à 7 caractères (et extension PMSI
 constexpr std::string_view TextTitle = "Texte : titre-libellés-notes";
 constexpr std::string_view KindTitle = "Typo ligne libellé";
 constexpr std::string_view EndTitle = "Date de fin de validité";
+// Where a label row's code also stands, and its PMSI extension alone: some years leave the code
+// column of a few acts in force empty.
+constexpr std::string_view FirstCodeTitle = "Subdivision (titres) / Code à 7 caractères (libellés)";
+constexpr std::string_view ExtensionTitle = "Extension PMSI";
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 
@@ -65,17 +69,31 @@ std::string Folded(std::string_view title) {
     return folded;
 }
 
+bool IsCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 struct Columns {
     std::size_t Code = 0;
     std::size_t Text = 0;
     std::size_t Kind = 0;
     std::optional<std::size_t> End;
+    std::optional<std::size_t> FirstCode;
+    std::optional<std::size_t> Extension;
 
-    std::size_t Count() const { return std::max({Code, Text, Kind, End.value_or(0)}) + 1; }
+    std::size_t Count() const {
+        return std::max({Code, Text, Kind, End.value_or(0), FirstCode.value_or(0),
+                         Extension.value_or(0)}) +
+               1;
+    }
 };
 
 std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
-    std::optional<std::size_t> code, text, kind, end;
+    std::optional<std::size_t> code, text, kind, end, firstCode, extension;
     for (std::size_t i = 0; i < titles.Width(); ++i) {
         // The first column of a title is the one used.
         const auto take = [&](std::optional<std::size_t>& column, std::string_view wanted) {
@@ -87,19 +105,84 @@ std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
         take(text, TextTitle);
         take(kind, KindTitle);
         take(end, EndTitle);
+        take(firstCode, FirstCodeTitle);
+        take(extension, ExtensionTitle);
     }
     if (!code || !text || !kind) {
         return std::nullopt;
     }
-    return Columns{*code, *text, *kind, end};
+    return Columns{*code, *text, *kind, end, firstCode, extension};
 }
 
-bool IsCapital(char c) {
-    return c >= 'A' && c <= 'Z';
+// An act's code from the first column and the extension column, for a row whose code column is
+// empty: the seven characters, then the extension unless the first column already has it.
+std::string CodeFromFirstColumn(std::string_view first, std::string_view extension) {
+    std::string code(first);
+    if (!extension.empty() && !first.ends_with(extension)) {
+        // ATIH writes the extension with its dash (-01); a bare 01 gets one.
+        if (IsDigit(extension.front())) {
+            code += '-';
+        }
+        code += extension;
+    }
+    return code;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+// The first whole date in a text, day/month/year or year-month-day, as its three numbers in
+// that order, or null. Its parts are runs of digits that no other digit touches.
+struct WrittenDate {
+    int Year = 0;
+    unsigned Month = 0;
+    unsigned Day = 0;
+};
+
+std::optional<WrittenDate> DateIn(std::string_view text) {
+    const auto digits = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && IsDigit(text[end])) {
+            ++end;
+        }
+        return end - at;
+    };
+    const auto number = [&](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!IsDigit(text[at]) || (at > 0 && IsDigit(text[at - 1]))) {
+            continue;
+        }
+        // Three runs of digits, joined by one separator twice.
+        const std::size_t first = digits(at);
+        const std::size_t second = at + first;
+        if (second + 1 >= text.size() || !IsDigit(text[second + 1])) {
+            continue;
+        }
+        const char separator = text[second];
+        const std::size_t middle = digits(second + 1);
+        const std::size_t third = second + 1 + middle;
+        if (third + 1 >= text.size() || text[third] != separator || !IsDigit(text[third + 1])) {
+            continue;
+        }
+        const std::size_t last = digits(third + 1);
+        const bool dayFirst = (separator == '/' || separator == '.' || separator == '-') &&
+                              first <= 2 && middle <= 2 && last == 4;
+        const bool yearFirst =
+            (separator == '-' || separator == '/') && first == 4 && middle <= 2 && last <= 2;
+        if (dayFirst) {
+            return WrittenDate{number(third + 1, 4),
+                               static_cast<unsigned>(number(second + 1, middle)),
+                               static_cast<unsigned>(number(at, first))};
+        }
+        if (yearFirst) {
+            return WrittenDate{number(at, 4), static_cast<unsigned>(number(second + 1, middle)),
+                               static_cast<unsigned>(number(third + 1, last))};
+        }
+    }
+    return std::nullopt;
 }
 
 // The largest day number Excel has: 31 December 9999.
@@ -167,6 +250,13 @@ std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses19
         return day.count() >= 61 ? sys_days(1899y / December / 30) + day
                                  : sys_days(1899y / December / 31) + day;
     }
+    if (const std::optional<WrittenDate> date = DateIn(text)) {
+        const year_month_day day{year(date->Year), month(date->Month), std::chrono::day(date->Day)};
+        if (!day.ok()) {
+            throw ImpossibleDay(std::string(text));
+        }
+        return sys_days(day);
+    }
     if (named) {
         return sys_days(year(*named) / December / 31);
     }
@@ -186,16 +276,32 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
         }
         Counts counts;
         std::unordered_set<std::string> seen;
+        std::string firstColumnCode;
         while (rows.Next(columns->Count())) {
             if (Trimmed(rows.Cell(columns->Kind)) != "L") {
                 continue;
             }
-            const std::string_view code = Trimmed(rows.Cell(columns->Code));
+            std::string_view code = Trimmed(rows.Cell(columns->Code));
+            const bool fromFirstColumn = code.empty() && columns->FirstCode;
+            if (fromFirstColumn) {
+                firstColumnCode = CodeFromFirstColumn(
+                    Trimmed(rows.Cell(*columns->FirstCode)),
+                    columns->Extension ? Trimmed(rows.Cell(*columns->Extension)) : "");
+                code = firstColumnCode;
+            }
             if (!IsCode(code)) {
                 continue; // a modifier, or no act
             }
             if (columns->End) {
-                const auto end = EndDay(rows.Cell(*columns->End), workbook.Uses1904());
+                std::optional<sys_days> end;
+                try {
+                    end = EndDay(rows.Cell(*columns->End), workbook.Uses1904());
+                } catch (const ImpossibleDay& day) {
+                    throw ImportFailure(workbook.Name() + ", feuille « " + sheet.Name +
+                                        " », ligne " + std::to_string(rows.Number()) +
+                                        " : date de fin de validité impossible : « " + day.what() +
+                                        " »");
+                }
                 if (end && *end < today) {
                     ++counts.Ended;
                     continue;
@@ -207,6 +313,7 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
             }
             keep(code, text.FromUtf8(rows.Cell(columns->Text)));
             ++counts.Kept;
+            counts.FromFirstColumn += fromFirstColumn ? 1 : 0;
         }
         return counts;
     }

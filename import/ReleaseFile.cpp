@@ -56,13 +56,8 @@ enum class Encoding { Windows1252, Utf8 };
 // What a message may show of a field: plain text on one line, and not too much of it.
 std::string Shown(std::string_view field, Encoding encoding) {
     LineText text;
-    std::string ansi = encoding == Encoding::Utf8 ? text.FromUtf8(field) : text.FromAnsi(field);
-    constexpr std::size_t Longest = 40;
-    if (ansi.size() > Longest) {
-        ansi.resize(Longest);
-        ansi += "...";
-    }
-    return Ansi::ToUtf8(ansi);
+    return LineText::Shown(encoding == Encoding::Utf8 ? text.FromUtf8(field)
+                                                      : text.FromAnsi(field));
 }
 
 // Reads the file in buffers and hands out its lines without their line end.

@@ -19,6 +19,7 @@ struct Acts {
     std::size_t Ended = 0;
     std::size_t Repeated = 0;
     std::size_t Replaced = 0;
+    std::size_t FromFirstColumn = 0;
     bool operator==(const Acts&) const = default;
 };
 
@@ -28,7 +29,7 @@ void PrintTo(const Acts& acts, std::ostream* out) {
         *out << '"' << line << "\" ";
     }
     *out << "ended " << acts.Ended << ", repeated " << acts.Repeated << ", replaced "
-         << acts.Replaced << "}";
+         << acts.Replaced << ", from the first column " << acts.FromFirstColumn << "}";
 }
 
 struct CloseFile {
@@ -52,6 +53,7 @@ std::variant<Acts, std::string> ReadActs(const WorkbookBuilder& builder,
             });
         acts.Ended = counts.Ended;
         acts.Repeated = counts.Repeated;
+        acts.FromFirstColumn = counts.FromFirstColumn;
         EXPECT_EQ(counts.Kept, acts.Lines.size());
     } catch (const ImportFailure& failure) {
         return failure.what();
@@ -63,6 +65,16 @@ std::variant<Acts, std::string> ReadActs(const WorkbookBuilder& builder,
 WorkbookBuilder List(std::vector<WorkbookBuilder::Row> rows) {
     rows.insert(rows.begin(), ListTitles());
     return WorkbookBuilder().Sheet("CCAM", std::move(rows));
+}
+
+// The list's first columns as ATIH writes them: the first column, the extension, the code,
+// then the text, the kind and the end of validity.
+WorkbookBuilder ListWithFirstColumns(std::vector<WorkbookBuilder::Row> rows) {
+    rows.insert(rows.begin(),
+                {"Subdivision (titres) / Code à 7 caractères (libellés) ", "Extension PMSI",
+                 "Code à 7 caractères (et extension PMSI) ", "Texte : titre-libellés-notes ",
+                 "Typo ligne libellé", "Date de fin de validité"});
+    return WorkbookBuilder().Sheet("CCAM", std::move(rows)).NumberColumn(5);
 }
 
 struct ListCase {
@@ -116,6 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
                        {"AHQP001", "Second", "L"},
                        {"AHQP001 ", "Troisième", "L"}}),
                  Acts{{"AHQP001|Premier"}, 0, 2}},
+        // Some years leave the code column of acts in force empty; the first column has it.
+        ListCase{"an_empty_code_column_takes_the_first_column",
+                 ListWithFirstColumns({{"01.01.01", "", "", "Titre", "T"},
+                                       {"LHMH444", "", "", "Spondyloplastie", "L"},
+                                       {"AHLA002", "-01", "", "Avec extension", "L"},
+                                       {"AHLA003", "01", " ", "Extension sans tiret", "L"},
+                                       {"JAFC001-30", "-30", "", "Extension déjà là", "L"},
+                                       {"GELE308", "", "GELE308", "Code en place", "L"},
+                                       {"GELE309", "", "GELE309-01", "Le code l'emporte", "L"},
+                                       {"U", "", "", "Modificateur", "L"},
+                                       {"ZZQX628", "", "", "Fini", "L", DayNumber(-1)},
+                                       {"LHMH444", "", "", "En double", "L"}}),
+                 Acts{{"LHMH444|Spondyloplastie", "AHLA002-01|Avec extension",
+                       "AHLA003-01|Extension sans tiret", "JAFC001-30|Extension d\xE9j\xE0 l\xE0",
+                       "GELE308|Code en place", "GELE309-01|Le code l'emporte"},
+                      1,
+                      1,
+                      0,
+                      4}},
         ListCase{"end_of_validity_before_today_left_out",
                  List({{"AHQP001", "Fini hier", "L", DayNumber(-1)},
                        {"AHQP002", "Fini aujourd'hui", "L", DayNumber(0)},
@@ -275,7 +306,31 @@ INSTANTIATE_TEST_SUITE_P(
                     DayCase{"", false, std::nullopt}, DayCase{" \n", false, std::nullopt},
                     DayCase{"2017", false, sys_days(2017y / December / 31)},
                     DayCase{"x", false, sys_days::min()}, DayCase{"-5", false, sys_days::min()},
-                    DayCase{"1e300", false, sys_days::min()}));
+                    DayCase{"1e300", false, sys_days::min()},
+                    // A whole date written as text is that day, whatever year rule would say.
+                    DayCase{"15/03/2026", false, sys_days(2026y / March / 15)},
+                    DayCase{"2026-03-15", false, sys_days(2026y / March / 15)},
+                    DayCase{"11/11/2015 ;", false, sys_days(2015y / November / 11)},
+                    DayCase{"1/2/2026", true, sys_days(2026y / February / 1)},
+                    DayCase{"15.03.2026", false, sys_days(2026y / March / 15)},
+                    DayCase{"29/02/2024", false, sys_days(2024y / February / 29)},
+                    DayCase{"fin PMSI 2019 : 30/06/2019", false, sys_days(2019y / June / 30)},
+                    DayCase{"PMSI 2019", false, sys_days(2019y / December / 31)},
+                    DayCase{"15/03/26", false, sys_days::min()},
+                    DayCase{"15/03-2026", false, sys_days(2026y / December / 31)},
+                    DayCase{"115/03/2026", false, sys_days(2026y / December / 31)}));
+
+// A written date that names no day stops the import, as no end can be guessed from it.
+TEST(ProcedureListEndDay, AnImpossibleDayIsAnError) {
+    for (const char* cell : {"31/02/2026", "29/02/2025", "2026-13-01", "00/01/2026", "1/0/2026"}) {
+        EXPECT_THROW(ProcedureList::EndDay(cell, false), ProcedureList::ImpossibleDay) << cell;
+    }
+    using Result = std::variant<Acts, std::string>;
+    EXPECT_EQ(ReadActs(List({{"AHQP001", "Acte", "L", "15/03/2026"},
+                             {"AHQP002", "Acte", "L", " 31/02/2026\n"}})),
+              Result("ccam.xlsx, feuille « CCAM », ligne 3 : date de fin de validité impossible : "
+                     "« 31/02/2026 »"));
+}
 
 struct BrokenCase {
     const char* Name;

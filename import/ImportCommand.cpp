@@ -100,6 +100,30 @@ std::string Counted(std::size_t count, std::string_view singular, std::string_vi
     return std::to_string(count) + " " + std::string(count > 1 ? plural : singular);
 }
 
+// What was written and what was left out, naming only the kinds of file given.
+std::string Summary(const Inputs& inputs, const ReleaseFile::Counts& diagnoses,
+                    const ProcedureList::Counts& acts, std::size_t replaced) {
+    std::string written;
+    std::string left;
+    if (inputs.Release) {
+        written = Counted(diagnoses.Kept, "diagnostic", "diagnostics");
+        left = Counted(diagnoses.Deleted, "code supprimé", "codes supprimés") + ", ";
+    }
+    if (inputs.Workbook) {
+        written += (written.empty() ? "" : " et ") + Counted(acts.Kept, "acte", "actes");
+        if (acts.FromFirstColumn > 0) {
+            written += " (dont " + std::to_string(acts.FromFirstColumn) +
+                       " au code pris en première colonne)";
+        }
+        left +=
+            Counted(acts.Ended, "acte qui n'est plus valide", "actes qui ne sont plus valides") +
+            ", ";
+    }
+    return written + " ; laissés de côté : " + left +
+           Counted(diagnoses.Repeated + acts.Repeated, "code en double", "codes en double") +
+           " ; " + Counted(replaced, "caractère remplacé", "caractères remplacés") + " par « ? ».";
+}
+
 } // namespace
 
 ImportStreams SystemStreams() {
@@ -162,12 +186,7 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
         }
         writer.Finish();
 
-        say(arguments.Output + " écrit : " + Counted(diagnoses.Kept, "diagnostic", "diagnostics") +
-            " et " + Counted(acts.Kept, "acte", "actes") + " ; laissés de côté : " +
-            Counted(diagnoses.Deleted, "code supprimé", "codes supprimés") + ", " +
-            Counted(acts.Ended, "acte qui n'est plus valide", "actes qui ne sont plus valides") +
-            ", " + Counted(acts.Repeated, "code en double", "codes en double") + " ; " +
-            Counted(text.Replaced(), "caractère remplacé", "caractères remplacés") + " par « ? ».");
+        say(arguments.Output + " écrit : " + Summary(inputs, diagnoses, acts, text.Replaced()));
         return Imported;
     } catch (const ImportFailure& failure) {
         say(failure.what());

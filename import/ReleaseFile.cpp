@@ -5,9 +5,10 @@
 
 #include "Ansi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -32,23 +33,33 @@ std::string_view TrimmedSpaces(std::string_view field) {
 }
 
 struct Fields {
+    std::size_t Count = 0; // how many fields the line has
     std::string_view Code;
     std::string_view Type;
-    std::string_view Label; // the sixth field and anything after it: a label may hold a '|'
+    std::string_view Label;
 };
 
-// Null when the line has fewer than six fields.
-std::optional<Fields> Split(std::string_view line) {
+// The line's fields; only those of a line with six are named.
+Fields Split(std::string_view line) {
+    Fields fields;
+    fields.Count = static_cast<std::size_t>(std::count(line.begin(), line.end(), Separator)) + 1;
+    if (fields.Count != FieldCount) {
+        return fields;
+    }
     std::string_view field[FieldCount];
     for (std::size_t i = 0; i + 1 < FieldCount; ++i) {
         const std::size_t end = line.find(Separator);
-        if (end == std::string_view::npos) {
-            return std::nullopt;
-        }
         field[i] = line.substr(0, end);
         line.remove_prefix(end + 1);
     }
-    return Fields{TrimmedSpaces(field[0]), TrimmedSpaces(field[1]), line};
+    fields.Code = TrimmedSpaces(field[0]);
+    fields.Type = TrimmedSpaces(field[1]);
+    fields.Label = line;
+    return fields;
+}
+
+bool IsLineEnd(char byte) {
+    return byte == '\n' || byte == '\r';
 }
 
 enum class Encoding { Windows1252, Utf8 };
@@ -79,30 +90,37 @@ public:
 
     Encoding FileEncoding() const { return Encoding_; }
 
-    // The next line, or false at the end of the file. A lone CR stays in the line.
+    // The next line, or false at the end of the file. CR, LF and CR LF end a line.
     bool Next(std::string& line) {
         line.clear();
+        bool started = false;
         for (;;) {
-            const char* start = Buffer_.data() + Begin_;
-            const auto* end = static_cast<const char*>(std::memchr(start, '\n', End_ - Begin_));
-            if (end != nullptr) {
-                line.append(start, static_cast<std::size_t>(end - start));
-                Begin_ = static_cast<std::size_t>(end - Buffer_.data()) + 1;
-                break;
-            }
-            line.append(start, End_ - Begin_);
-            Begin_ = End_ = 0;
-            if (!Fill()) {
-                if (line.empty()) {
-                    return false;
+            if (Begin_ == End_) {
+                Begin_ = End_ = 0;
+                if (!Fill()) {
+                    return started;
                 }
-                break;
             }
+            if (AfterCr_) {
+                // The LF of a CR LF, perhaps at the start of the next buffer.
+                AfterCr_ = false;
+                if (Buffer_[Begin_] == '\n') {
+                    ++Begin_;
+                    continue;
+                }
+            }
+            const char* start = Buffer_.data() + Begin_;
+            const char* stop = Buffer_.data() + End_;
+            const char* end = std::find_if(start, stop, IsLineEnd);
+            line.append(start, end);
+            started = true;
+            if (end != stop) {
+                AfterCr_ = *end == '\r';
+                Begin_ = static_cast<std::size_t>(end - Buffer_.data()) + 1;
+                return true;
+            }
+            Begin_ = End_;
         }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        return true;
     }
 
 private:
@@ -130,6 +148,7 @@ private:
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
     bool Ended_ = false;
+    bool AfterCr_ = false;
     Encoding Encoding_ = Encoding::Windows1252;
 };
 
@@ -161,15 +180,14 @@ bool ReleaseFile::Recognises(std::string_view start) {
         start.remove_prefix(Utf8Mark.size());
     }
     while (!start.empty()) {
-        const std::size_t end = start.find('\n');
+        const std::size_t end = std::min(start.find_first_of("\r\n"), start.size());
         const std::string_view line = start.substr(0, end);
         if (!IsBlank(line)) {
-            return Split(line).has_value();
+            // More fields than six is still a release file, whose reading says what is wrong.
+            return std::count(line.begin(), line.end(), Separator) + 1 >=
+                   static_cast<std::ptrdiff_t>(FieldCount);
         }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start.remove_prefix(end + 1);
+        start.remove_prefix(std::min(end + 1, start.size()));
     }
     return false;
 }
@@ -179,27 +197,37 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
     Lines lines(file, name);
     const Encoding encoding = lines.FileEncoding();
     Counts counts;
+    std::unordered_set<std::string> seen;
     std::string line;
     for (std::size_t number = 1; lines.Next(line); ++number) {
         if (IsBlank(line)) {
             continue;
         }
         const auto where = [&] { return name + ", ligne " + std::to_string(number) + " : "; };
-        const std::optional<Fields> fields = Split(line);
-        if (!fields) {
-            throw ImportFailure(where() + "moins de six champs séparés par « | »");
+        const Fields fields = Split(line);
+        if (fields.Count != FieldCount) {
+            // A field more or less means another layout, whose labels would be wrong.
+            throw ImportFailure(
+                where() +
+                (fields.Count == 1
+                     ? std::string("un seul champ (aucun « | ») au lieu de six")
+                     : std::to_string(fields.Count) + " champs séparés par « | » au lieu de six"));
         }
-        if (!IsCode(fields->Code)) {
-            throw ImportFailure(where() + "« " + Shown(fields->Code, encoding) +
+        if (!IsCode(fields.Code)) {
+            throw ImportFailure(where() + "« " + Shown(fields.Code, encoding) +
                                 " » n'est pas un code de la CIM-10");
         }
-        const std::string label = encoding == Encoding::Utf8 ? text.FromUtf8(fields->Label)
-                                                             : text.FromAnsi(fields->Label);
-        if (fields->Type == "3" && std::string_view(label).starts_with(DeletedMark)) {
+        const std::string label =
+            encoding == Encoding::Utf8 ? text.FromUtf8(fields.Label) : text.FromAnsi(fields.Label);
+        if (fields.Type == "3" && std::string_view(label).starts_with(DeletedMark)) {
             ++counts.Deleted; // a coder must not pick a deleted code
             continue;
         }
-        keep(fields->Code, label);
+        if (!seen.emplace(fields.Code).second) {
+            ++counts.Repeated;
+            continue;
+        }
+        keep(fields.Code, label);
         ++counts.Kept;
     }
     return counts;

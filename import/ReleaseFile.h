@@ -3,9 +3,10 @@
 // Reads ATIH's CIM-10 FR release file (LIBCIM10MULTI.TXT): one code a line, six fields
 // separated by '|', the code padded with spaces in field 1, the MCO/HAD type in field 2, the
 // long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or valid UTF-8 with an
-// accented letter in its first 64 KiB), CR LF or LF, empty lines passed over. Deleted codes
-// (type 3 and a label that begins with "*** SU") are left out; parents (type 3 otherwise) stay.
-// Any other line is an error that names the file and the line.
+// accented letter in its first 64 KiB), lines ended by CR LF, LF or CR, empty lines passed
+// over. Deleted codes (type 3 and a label that begins with "*** SU") are left out, and so are
+// codes seen again; parents (type 3 otherwise) stay. Any other line, one with other than six
+// fields among them, is an error that names the file and the line.
 
 #include "LineText.h"
 
@@ -17,7 +18,7 @@
 class ReleaseFile {
 public:
     // Whether the start of a file is a release file's: its first line that is not empty has
-    // at least six fields.
+    // at least six fields (more is the reading's error to tell).
     static bool Recognises(std::string_view start);
 
     // Whether a code has the CIM-10 shape: a capital, two digits, then up to four digits,
@@ -27,6 +28,7 @@ public:
     struct Counts {
         std::size_t Kept = 0;
         std::size_t Deleted = 0;
+        std::size_t Repeated = 0;
     };
     using KeepCode = std::function<void(std::string_view code, std::string_view label)>;
 

@@ -141,6 +141,71 @@ TEST_F(ImportCommand, WhatItWritesIsReadAsEntries) {
                            "chographie ? 2"}));
 }
 
+struct SummaryCase {
+    const char* Name;
+    std::vector<std::string> Files; // {release} and {workbook} stand for the files
+    std::string Summary;            // after "morvane-import: OUTPUT écrit : "
+};
+
+void PrintTo(const SummaryCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportSummary : public ImportCommand, public testing::WithParamInterface<SummaryCase> {};
+
+// The summary names only the kinds of file given, and counts every code left out.
+TEST_P(ImportSummary, SaysWhatWasWrittenAndLeftOut) {
+    const std::string release =
+        Folder.Write("release.txt", Release + "A000  |0|OOO|0|X|Encore une fois\r\n");
+    const std::string workbook = Folder.File("first.xlsx");
+    WorkbookBuilder()
+        .Sheet("CCAM", {{"Subdivision (titres) / Code à 7 caractères (libellés)", "Extension PMSI",
+                         "Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
+                         "Typo ligne libellé"},
+                        {"LHMH444", "", "", "Remplace les LHMH00x", "L"},
+                        {"AHLA002", "-01", "", "Avec extension", "L"},
+                        {"BFGA004", "", "BFGA004", "Code en place", "L"}})
+        .Write(workbook);
+    std::vector<std::string> arguments{"-o", Output};
+    for (const std::string& file : GetParam().Files) {
+        arguments.push_back(file == "{release}" ? release : workbook);
+    }
+    const Outcome outcome = Import(arguments);
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Err, "morvane-import: " + Output + " écrit : " + GetParam().Summary + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ImportSummary,
+    testing::Values(
+        SummaryCase{"diagnoses_alone",
+                    {"{release}"},
+                    "3 diagnostics ; laissés de côté : 1 code supprimé, 1 code en double ; 0 "
+                    "caractère remplacé par « ? »."},
+        SummaryCase{"acts_alone",
+                    {"{workbook}"},
+                    "3 actes (dont 2 au code pris en première colonne) ; laissés de côté : 0 acte "
+                    "qui n'est plus valide, 0 code en double ; 0 caractère remplacé par « ? »."},
+        SummaryCase{"both",
+                    {"{workbook}", "{release}"},
+                    "3 diagnostics et 3 actes (dont 2 au code pris en première colonne) ; laissés "
+                    "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 1 code en double ; 0 "
+                    "caractère remplacé par « ? »."}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The acts whose code stands only in the first column reach the file.
+TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
+    const std::string workbook = Folder.File("first.xlsx");
+    WorkbookBuilder()
+        .Sheet("CCAM", {{"Subdivision (titres) / Code à 7 caractères (libellés)", "Extension PMSI",
+                         "Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
+                         "Typo ligne libellé"},
+                        {"LHMH444", "", "", "Spondyloplastie", "L"}})
+        .Write(workbook);
+    ASSERT_EQ(Import({"-o", Output, "-t", "v", workbook}).Status, 0);
+    EXPECT_EQ(Contents(Output), "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tSpondyloplastie\r\n");
+}
+
 struct VersionCase {
     const char* Name;
     std::vector<std::string> Arguments; // {release} and {workbook} stand for the files
@@ -296,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                             Workbook(f, "a.xlsx", Ccam()),
                             f.Write("a.txt", Release + "K704  |0|OOO\r\n")};
                     },
-                    "{dir}/a.txt, ligne 5 : moins de six champs séparés par « | »"},
+                    "{dir}/a.txt, ligne 5 : 3 champs séparés par « | » au lieu de six"},
         FailureCase{
             "a_workbook_that_is_not_a_zip",
             [](const TempDirectory& f) {

@@ -13,6 +13,7 @@ namespace {
 struct Read {
     std::vector<std::string> Lines; // "CODE|label" in Windows-1252, as kept
     std::size_t Deleted = 0;
+    std::size_t Repeated = 0;
     bool operator==(const Read&) const = default;
 };
 
@@ -21,7 +22,7 @@ void PrintTo(const Read& read, std::ostream* out) {
     for (const std::string& line : read.Lines) {
         *out << '"' << line << "\" ";
     }
-    *out << "deleted " << read.Deleted << "}";
+    *out << "deleted " << read.Deleted << ", repeated " << read.Repeated << "}";
 }
 
 struct CloseFile {
@@ -38,12 +39,13 @@ std::variant<Read, std::string> ReadRelease(const std::string& bytes) {
     LineText text;
     Read read;
     try {
-        read.Deleted = ReleaseFile::Read(file.get(), "LIB.TXT", text,
-                                         [&](std::string_view code, std::string_view label) {
-                                             read.Lines.push_back(std::string(code) + "|" +
-                                                                  std::string(label));
-                                         })
-                           .Deleted;
+        const ReleaseFile::Counts counts = ReleaseFile::Read(
+            file.get(), "LIB.TXT", text, [&](std::string_view code, std::string_view label) {
+                read.Lines.push_back(std::string(code) + "|" + std::string(label));
+            });
+        read.Deleted = counts.Deleted;
+        read.Repeated = counts.Repeated;
+        EXPECT_EQ(counts.Kept, read.Lines.size());
     } catch (const ImportFailure& failure) {
         return failure.what();
     }
@@ -101,13 +103,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{{"A00|Chol\xE9ra"}, 0}},
         ReleaseCase{"windows_1252_that_is_not_utf8", "A00   |3|OOO|0|X|\xC3\xA9t\xE9\r\n",
                     Read{{"A00|\xC3\xA9t\xE9"}, 0}},
-        // A label keeps a '|' of its own; its control characters become spaces.
-        ReleaseCase{"label_with_a_bar_and_a_tab",
-                    "A00   |3|OOO|0|X|a|b\tc\x1A"
+        ReleaseCase{"cr_line_ends",
+                    "A00   |3|OOO|0|X|Chol\xE9ra\rA01   |3|OOO|0|X|Typho\xEF"
+                    "de\r\rA02   |3|OOO|0|X|Salmonelles\r",
+                    Read{{"A00|Chol\xE9ra",
+                          "A01|Typho\xEF"
+                          "de",
+                          "A02|Salmonelles"},
+                         0}},
+        // Each of CR, LF and CR LF is one line end, so the line numbers stay right.
+        ReleaseCase{"mixed_line_ends_counted_once",
+                    Cholera + "A01   |3|OOO|0|X|Y\nA02   |3|OOO|0|X|Z\r" + "A03|X\r\n",
+                    "LIB.TXT, ligne 4 : 2 champs séparés par « | » au lieu de six"},
+        // The CR of a CR LF ends the first 64 KiB buffer, its LF begins the next.
+        ReleaseCase{"cr_lf_cut_by_the_buffer",
+                    "A00   |3|OOO|0|X|" + std::string(65535 - 17, 'a') + "\r\nA01|X\r\n",
+                    "LIB.TXT, ligne 2 : 2 champs séparés par « | » au lieu de six"},
+        // Control characters of a label become spaces.
+        ReleaseCase{"label_with_a_tab_and_a_ctrl_z",
+                    "A00   |3|OOO|0|X|b\tc\x1A"
                     "d\r\n",
-                    Read{{"A00|a|b c d"}, 0}},
+                    Read{{"A00|b c d"}, 0}},
+        ReleaseCase{"a_code_seen_again_left_out",
+                    Cholera + "A00   |0|OOO|0|X|Autre\r\nA00|0|OOO|0|X|Encore\r\n",
+                    Read{{"A00|Chol\xE9ra"}, 0, 2}},
+        // A field more, wherever it is, would shift or glue the labels.
+        ReleaseCase{"seven_fields", "A00   |3|NNN|3|CHOLERA|Chol\xE9ra|X\r\n",
+                    "LIB.TXT, ligne 1 : 7 champs séparés par « | » au lieu de six"},
         ReleaseCase{"fewer_than_six_fields", Cholera + "\r\nA01   |3|OOO|0|TYPHOIDE\r\n",
-                    "LIB.TXT, ligne 3 : moins de six champs séparés par « | »"},
+                    "LIB.TXT, ligne 3 : 5 champs séparés par « | » au lieu de six"},
+        ReleaseCase{"one_field", Cholera + "A01\r\n",
+                    "LIB.TXT, ligne 2 : un seul champ (aucun « | ») au lieu de six"},
         ReleaseCase{"code_of_another_shape",
                     Cholera + "a01   |3|OOO|0|X|Typho\xEF"
                               "de\r\n",
@@ -144,8 +170,11 @@ TEST(ReleaseFileRecognises, AFileWhoseFirstLineHasSixFields) {
     EXPECT_TRUE(ReleaseFile::Recognises("\r\n\r\nA00   |3|OOO|0|X|Y\r\n"));
     EXPECT_TRUE(ReleaseFile::Recognises("\xEF\xBB\xBF"
                                         "A00|3|OOO|0|X|Y"));
+    EXPECT_TRUE(ReleaseFile::Recognises("\rA00|3|OOO|0|X|Y\rA01|3|OOO|0|X|Y\r"));
+    EXPECT_TRUE(ReleaseFile::Recognises("A00|3|NNN|3|X|Y|Z\r\n"));
     EXPECT_FALSE(ReleaseFile::Recognises("v2024\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n"));
     EXPECT_FALSE(ReleaseFile::Recognises("A00|3|OOO|0|X\r\nA00|3|OOO|0|X|Y\r\n"));
+    EXPECT_FALSE(ReleaseFile::Recognises("A00|3|OOO|0|X\rA00|3|OOO|0|X|Y\r"));
     EXPECT_FALSE(ReleaseFile::Recognises(""));
 }
 

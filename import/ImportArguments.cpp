@@ -13,13 +13,14 @@ constexpr int VersionOption = 0x101;
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"table-version", required_argument, nullptr, 't'},
+    {"date", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
 // The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
-constexpr const char* ShortOptions = ":o:t:";
+constexpr const char* ShortOptions = ":o:t:d:";
 
 bool IsOption(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';
@@ -66,6 +67,15 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
         case 't':
             arguments.TableVersion = optarg;
             continue;
+        case 'd':
+            arguments.Day = ParseDay(optarg);
+            if (arguments.Day) {
+                continue;
+            }
+            arguments.Wanted = Request::BadUsage;
+            arguments.Problem =
+                "l'option --date demande un jour JJ/MM/AAAA, pas « " + Shown(optarg) + " »";
+            return arguments;
         case HelpOption:
         case VersionOption:
             arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
@@ -79,6 +89,9 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
         if (option == ':' && optopt == 'o') {
             arguments.Problem = std::string("l'option ") + (isLong ? "--output" : "-o") +
                                 " demande un nom de fichier";
+        } else if (option == ':' && optopt == 'd') {
+            arguments.Problem = std::string("l'option ") + (isLong ? "--date" : "-d") +
+                                " demande un jour JJ/MM/AAAA";
         } else if (option == ':' && optopt == 't') {
             arguments.Problem = std::string("l'option ") + (isLong ? "--table-version" : "-t") +
                                 " demande un texte";
@@ -102,6 +115,30 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
     return arguments;
 }
 
+std::optional<std::chrono::sys_days> ParseDay(std::string_view text) {
+    unsigned parts[3] = {};
+    for (std::size_t part = 0; part < 3; ++part) {
+        const std::size_t separator = part < 2 ? text.find('/') : text.size();
+        const std::string_view digits = text.substr(0, separator);
+        const std::size_t wanted = part < 2 ? 2 : 4;
+        if (separator == std::string_view::npos || digits.empty() || digits.size() > wanted ||
+            (part == 2 && digits.size() != wanted) ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        for (const char digit : digits) {
+            parts[part] = parts[part] * 10 + static_cast<unsigned>(digit - '0');
+        }
+        text.remove_prefix(std::min(separator + 1, text.size()));
+    }
+    const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(parts[2])),
+                                          std::chrono::month(parts[1]), std::chrono::day(parts[0])};
+    if (!day.ok()) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days(day);
+}
+
 const std::string& ImportUsageText() {
     static const std::string text =
         "Utilisation : morvane-import [OPTION]... FICHIER...\n"
@@ -114,6 +151,8 @@ const std::string& ImportUsageText() {
         "                              courant, le premier où Morvane cherche)\n"
         "  -t, --table-version=TEXTE   la version que Morvane affiche, en ligne 1 (par défaut\n"
         "                              ce qui a été importé, et quand)\n"
+        "  -d, --date=JJ/MM/AAAA       garde les actes encore valides ce jour-là (par défaut\n"
+        "                              aujourd'hui)\n"
         "      --help                  affiche cette aide et termine\n"
         "      --version               affiche la version et termine\n"
         "\n"

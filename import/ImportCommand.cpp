@@ -88,11 +88,15 @@ std::string Date(std::chrono::sys_days day) {
     return text;
 }
 
-std::string DefaultVersion(const Inputs& inputs, std::chrono::sys_days today) {
-    const std::string what = inputs.Release && inputs.Workbook ? "CIM-10 FR et CCAM importées"
-                             : inputs.Release                  ? "CIM-10 FR importée"
-                                                               : "CCAM importée";
-    return Ansi::FromUtf8(what + " le " + Date(today));
+// What was imported and when; with a day of validity given, the acts' day too.
+std::string DefaultVersion(const Inputs& inputs, std::chrono::sys_days today,
+                           const std::optional<std::chrono::sys_days>& validOn) {
+    const bool both = inputs.Release && inputs.Workbook;
+    const std::string what = both ? "CIM-10 FR et CCAM" : inputs.Release ? "CIM-10 FR" : "CCAM";
+    const std::string valid = inputs.Workbook && validOn
+                                  ? (both ? " valides le " : " valide le ") + Date(*validOn) + ","
+                                  : "";
+    return Ansi::FromUtf8(what + valid + (both ? " importées le " : " importée le ") + Date(today));
 }
 
 // French counts: 0 and 1 take the singular.
@@ -162,27 +166,29 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
 
         Inputs inputs = Recognise(arguments.Files);
         LineText text;
-        const std::string version = arguments.TableVersion ? text.FromUtf8(*arguments.TableVersion)
-                                                           : DefaultVersion(inputs, today);
+        const std::string version = arguments.TableVersion
+                                        ? text.FromUtf8(*arguments.TableVersion)
+                                        : DefaultVersion(inputs, today, arguments.Day);
         ImportSystem::ReplacingFile output(arguments.Output);
         ReferenceWriter writer(output);
         writer.WriteHeader(version);
 
         ReleaseFile::Counts diagnoses;
         if (inputs.Release) {
-            diagnoses = ReleaseFile::Read(
-                inputs.Release.get(), inputs.ReleaseName, text,
-                [&](std::string_view code, std::string_view label) {
-                    writer.WriteEntry(ReferenceWriter::Category::Diagnosis, code, label);
-                });
+            diagnoses =
+                ReleaseFile::Read(inputs.Release.get(), inputs.ReleaseName, text,
+                                  [&](std::string_view code, char type, std::string_view label) {
+                                      writer.WriteEntry(type, code, label);
+                                  });
         }
         ProcedureList::Counts acts;
         if (inputs.Workbook) {
             Workbook workbook(inputs.Workbook.get(), inputs.WorkbookName);
-            acts = ProcedureList::Read(
-                workbook, today, text, [&](std::string_view code, std::string_view label) {
-                    writer.WriteEntry(ReferenceWriter::Category::Procedure, code, label);
-                });
+            acts =
+                ProcedureList::Read(workbook, arguments.Day.value_or(today), text,
+                                    [&](std::string_view code, std::string_view label) {
+                                        writer.WriteEntry(ReferenceWriter::Procedure, code, label);
+                                    });
         }
         writer.Finish();
 

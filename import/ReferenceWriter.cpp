@@ -11,8 +11,8 @@ void ReferenceWriter::WriteHeader(std::string_view version) {
     Line("Cat Code\tLibell\xE9");
 }
 
-void ReferenceWriter::WriteEntry(Category category, std::string_view code, std::string_view label) {
-    Buffer_ += static_cast<char>(category);
+void ReferenceWriter::WriteEntry(char category, std::string_view code, std::string_view label) {
+    Buffer_ += category;
     Buffer_ += ' ';
     Buffer_ += code;
     Buffer_ += '\t';

@@ -1,8 +1,9 @@
 #pragma once
 
 // Writes the reference file's lines, in Windows-1252 with CR LF: the version, the heading, then
-// one `C CODE<TAB>label` or `A CODE<TAB>label` a line. Its text is made already (LineText); it
-// only lays the lines out and buffers them into a ReplacingFile.
+// one `CATEGORY CODE<TAB>label` a line, the category being a diagnosis's type MCO/HAD (0 to 4)
+// or A for an act. Its text is made already (LineText); it only lays the lines out and
+// buffers them into a ReplacingFile.
 
 #include "ImportSystem.h"
 
@@ -11,12 +12,13 @@
 
 class ReferenceWriter {
 public:
-    enum class Category : char { Diagnosis = 'C', Procedure = 'A' };
+    // The category that sends an entry to the procedures list.
+    static constexpr char Procedure = 'A';
 
     explicit ReferenceWriter(ImportSystem::ReplacingFile& file) : File_(file) {}
 
     void WriteHeader(std::string_view version);
-    void WriteEntry(Category category, std::string_view code, std::string_view label);
+    void WriteEntry(char category, std::string_view code, std::string_view label);
     // Writes what is buffered and puts the file in its place.
     void Finish();
 

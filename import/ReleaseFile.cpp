@@ -217,6 +217,10 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
             throw ImportFailure(where() + "« " + Shown(fields.Code, encoding) +
                                 " » n'est pas un code de la CIM-10");
         }
+        if (fields.Type.size() != 1 || fields.Type[0] < '0' || fields.Type[0] > '4') {
+            throw ImportFailure(where() + "type MCO/HAD « " + Shown(fields.Type, encoding) +
+                                " » inconnu (de 0 à 4)");
+        }
         const std::string label =
             encoding == Encoding::Utf8 ? text.FromUtf8(fields.Label) : text.FromAnsi(fields.Label);
         if (fields.Type == "3" && std::string_view(label).starts_with(DeletedMark)) {
@@ -227,7 +231,7 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
             ++counts.Repeated;
             continue;
         }
-        keep(fields.Code, label);
+        keep(fields.Code, fields.Type[0], label);
         ++counts.Kept;
     }
     return counts;

@@ -1,11 +1,11 @@
 #pragma once
 
 // Reads ATIH's CIM-10 FR release file (LIBCIM10MULTI.TXT): one code a line, six fields
-// separated by '|', the code padded with spaces in field 1, the MCO/HAD type in field 2, the
-// long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or valid UTF-8 with an
-// accented letter in its first 64 KiB), lines ended by CR LF, LF or CR, empty lines passed
-// over. Deleted codes (type 3 and a label that begins with "*** SU") are left out, and so are
-// codes seen again; parents (type 3 otherwise) stay. Any other line, one with other than six
+// separated by '|', the code padded with spaces in field 1, the MCO/HAD type in field 2 (a
+// digit from 0 to 4), the long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or
+// valid UTF-8 with an accented letter in its first 64 KiB), lines ended by CR LF, LF or CR, empty
+// lines passed over. Deleted codes (type 3 and a label that begins with "*** SU") are left out, and
+// so are codes seen again; parents (type 3 otherwise) stay. Any other line, one with other than six
 // fields among them, is an error that names the file and the line.
 
 #include "LineText.h"
@@ -30,10 +30,13 @@ public:
         std::size_t Deleted = 0;
         std::size_t Repeated = 0;
     };
-    using KeepCode = std::function<void(std::string_view code, std::string_view label)>;
+    // The type MCO/HAD tells where a code may be coded: '0' anywhere, '1' not as principal nor
+    // related diagnosis, '2' the same for an external cause, '3' not at all (a heading or a
+    // code not to use), '4' not as principal diagnosis.
+    using KeepCode = std::function<void(std::string_view code, char type, std::string_view label)>;
 
     // Reads the open file to its end, handing each code kept on, in the file's order, with its
-    // label in Windows-1252. Throws ImportFailure.
+    // type and its label in Windows-1252. Throws ImportFailure.
     static Counts Read(std::FILE* file, const std::string& name, LineText& text,
                        const KeepCode& keep);
 };

@@ -53,10 +53,12 @@ void ReadRelease(std::string_view bytes) {
     const File file = FileOf(bytes);
     LineText text;
     try {
-        ReleaseFile::Read(file.get(), "f", text, [](std::string_view code, std::string_view label) {
-            FUZZ_CHECK(ReleaseFile::IsCode(code));
-            CheckLabel(label);
-        });
+        ReleaseFile::Read(file.get(), "f", text,
+                          [](std::string_view code, char type, std::string_view label) {
+                              FUZZ_CHECK(ReleaseFile::IsCode(code));
+                              FUZZ_CHECK(type >= '0' && type <= '4');
+                              CheckLabel(label);
+                          });
     } catch (const ImportFailure&) {
     }
 }

@@ -110,9 +110,9 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
                   Today() +
                   "\r\n"
                   "Cat Code\tLibell\xE9\r\n"
-                  "C A00\tChol\xE9ra\r\n"
-                  "C A000\tChol\xE9ra \xE0 Vibrio cholerae 01\r\n"
-                  "C K703\tCirrhose alcoolique (du foie)\r\n"
+                  "3 A00\tChol\xE9ra\r\n"
+                  "0 A000\tChol\xE9ra \xE0 Vibrio cholerae 01\r\n"
+                  "0 K703\tCirrhose alcoolique (du foie)\r\n"
                   "A BFGA004\tExtraction extracapsulaire du cristallin, l\x92\x9Cil\r\n"
                   "A ZZQK002\t\xC9"
                   "chographie ? 2\r\n");
@@ -204,6 +204,81 @@ TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
         .Write(workbook);
     ASSERT_EQ(Import({"-o", Output, "-t", "v", workbook}).Status, 0);
     EXPECT_EQ(Contents(Output), "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tSpondyloplastie\r\n");
+}
+
+struct DateCase {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::string Acts; // the acts' lines of the file
+    std::string FirstLine;
+};
+
+void PrintTo(const DateCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportDate : public ImportCommand, public testing::WithParamInterface<DateCase> {};
+
+// --date judges the acts' ends of validity on another day than today, and line 1 says so.
+TEST_P(ImportDate, JudgesTheEndsOfValidityOnThatDay) {
+    const std::string workbook = Folder.File("dated.xlsx");
+    WorkbookBuilder()
+        .Sheet("CCAM", {ListTitles(),
+                        {"AHQP001", "Fini en 2025", "L", "31/12/2025"},
+                        {"AHQP002", "Sans fin", "L", ""}})
+        .Write(workbook);
+    std::vector<std::string> arguments = GetParam().Options;
+    arguments.insert(arguments.end(), {"-o", Output, workbook});
+    const Outcome outcome = Import(arguments);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    const std::string written = Contents(Output);
+    EXPECT_EQ(written.substr(0, written.find("\r\n")), GetParam().FirstLine);
+    EXPECT_EQ(written.substr(written.find("\r\nA ") + 2), GetParam().Acts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ImportDate,
+    testing::Values(DateCase{"before_the_last_day",
+                             {"--date", "30/12/2025"},
+                             "A AHQP001\tFini en 2025\r\nA AHQP002\tSans fin\r\n",
+                             "CCAM valide le 30/12/2025, import\xE9"
+                             "e le " +
+                                 Today()},
+                    DateCase{"on_the_last_day",
+                             {"-d", "31/12/2025"},
+                             "A AHQP001\tFini en 2025\r\nA AHQP002\tSans fin\r\n",
+                             "CCAM valide le 31/12/2025, import\xE9"
+                             "e le " +
+                                 Today()},
+                    DateCase{"after_the_last_day",
+                             {"--date=1/1/2026"},
+                             "A AHQP002\tSans fin\r\n",
+                             "CCAM valide le 01/01/2026, import\xE9"
+                             "e le " +
+                                 Today()},
+                    DateCase{"today_by_default",
+                             {},
+                             "A AHQP002\tSans fin\r\n",
+                             "CCAM import\xE9"
+                             "e le " +
+                                 Today()},
+                    DateCase{"a_given_version_wins",
+                             {"-d", "30/12/2025", "-t", "v"},
+                             "A AHQP001\tFini en 2025\r\nA AHQP002\tSans fin\r\n",
+                             "v"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// With both kinds of file, line 1 names the day of validity for the acts it concerns.
+TEST_F(ImportCommand, TheDayOfValidityInLineOneWithBothFiles) {
+    ASSERT_EQ(Import({"-o", Output, "-d", "31/12/2025", ReleaseFile, Workbook}).Status, 0);
+    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")),
+              "CIM-10 FR et CCAM valides le 31/12/2025, import\xE9"
+              "es le " +
+                  Today());
+    ASSERT_EQ(Import({"-o", Output, "-d", "31/12/2025", ReleaseFile}).Status, 0);
+    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")), "CIM-10 FR import\xE9"
+                                                                         "e le " +
+                                                                             Today());
 }
 
 struct VersionCase {
@@ -439,6 +514,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "l'option --output demande un nom de fichier"},
         UsageCase{"empty_output_name", {"-o", "", "a"}, "l'option -o demande un nom de fichier"},
         UsageCase{"version_text_missing", {"a", "-t"}, "l'option -t demande un texte"},
+        UsageCase{"date_without_its_value", {"a", "-d"}, "l'option -d demande un jour JJ/MM/AAAA"},
+        UsageCase{"long_date_without_its_value",
+                  {"a", "--date"},
+                  "l'option --date demande un jour JJ/MM/AAAA"},
+        UsageCase{"impossible_date",
+                  {"--date", "31/02/2025", "a"},
+                  "l'option --date demande un jour JJ/MM/AAAA, pas « 31/02/2025 »"},
+        UsageCase{"date_in_another_form",
+                  {"-d", "2025-12-31", "a"},
+                  "l'option --date demande un jour JJ/MM/AAAA, pas « 2025-12-31 »"},
+        UsageCase{"date_with_a_short_year",
+                  {"-d", "31/12/25", "a"},
+                  "l'option --date demande un jour JJ/MM/AAAA, pas « 31/12/25 »"},
+        UsageCase{"date_with_more_after_it",
+                  {"-d", "31/12/2025x", "a"},
+                  "l'option --date demande un jour JJ/MM/AAAA, pas « 31/12/2025x »"},
         UsageCase{"control_byte_escaped", {"--z\x1b[2J"}, "option incorrecte : --z\\x1b[2J"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -11,7 +11,7 @@
 namespace {
 
 struct Read {
-    std::vector<std::string> Lines; // "CODE|label" in Windows-1252, as kept
+    std::vector<std::string> Lines; // "TYPE CODE|label" in Windows-1252, as kept
     std::size_t Deleted = 0;
     std::size_t Repeated = 0;
     bool operator==(const Read&) const = default;
@@ -40,8 +40,10 @@ std::variant<Read, std::string> ReadRelease(const std::string& bytes) {
     Read read;
     try {
         const ReleaseFile::Counts counts = ReleaseFile::Read(
-            file.get(), "LIB.TXT", text, [&](std::string_view code, std::string_view label) {
-                read.Lines.push_back(std::string(code) + "|" + std::string(label));
+            file.get(), "LIB.TXT", text,
+            [&](std::string_view code, char type, std::string_view label) {
+                read.Lines.push_back(std::string(1, type) + " " + std::string(code) + "|" +
+                                     std::string(label));
             });
         read.Deleted = counts.Deleted;
         read.Repeated = counts.Repeated;
@@ -78,38 +80,54 @@ INSTANTIATE_TEST_SUITE_P(
         // Field 1 without its padding, field 6 trimmed.
         ReleaseCase{"code_unpadded_and_long_label_trimmed",
                     "A000  |0|OOO|0|CHOLERA A VIBRIO|  Chol\xE9ra \xE0 Vibrio cholerae 01 \r\n",
-                    Read{{"A000|Chol\xE9ra \xE0 Vibrio cholerae 01"}, 0}},
-        ReleaseCase{"parents_of_type_3_stay", Cholera, Read{{"A00|Chol\xE9ra"}, 0}},
-        ReleaseCase{"deleted_codes_left_out", Cholera + Deleted, Read{{"A00|Chol\xE9ra"}, 1}},
+                    Read{{"0 A000|Chol\xE9ra \xE0 Vibrio cholerae 01"}, 0}},
+        ReleaseCase{"parents_of_type_3_stay", Cholera, Read{{"3 A00|Chol\xE9ra"}, 0}},
+        ReleaseCase{"deleted_codes_left_out", Cholera + Deleted, Read{{"3 A00|Chol\xE9ra"}, 1}},
         ReleaseCase{"deleted_mark_only_with_type_3", "A90   |0|OOO|0|X|*** SU17 *** Dengue\r\n",
-                    Read{{"A90|*** SU17 *** Dengue"}, 0}},
+                    Read{{"0 A90|*** SU17 *** Dengue"}, 0}},
+        // The type MCO/HAD is kept as ATIH writes it, each of the five.
+        ReleaseCase{"every_type_kept",
+                    "A00   |3|NNN|3|CHOLERA|Chol\xE9ra\r\nA000  |0|OOO|0|X|Vibrio\r\n"
+                    "A289  |1|NNO|1|X|Anthropozoonose\r\nV010  | 2 |NNN|0|X|Pi\xE9ton\r\n"
+                    "Z000  |4|NNO|0|X|Examen\r\n",
+                    Read{{"3 A00|Chol\xE9ra", "0 A000|Vibrio", "1 A289|Anthropozoonose",
+                          "2 V010|Pi\xE9ton", "4 Z000|Examen"},
+                         0}},
+        ReleaseCase{"type_5_unknown", Cholera + "A01   |5|OOO|0|X|Y\r\n",
+                    "LIB.TXT, ligne 2 : type MCO/HAD « 5 » inconnu (de 0 à 4)"},
+        ReleaseCase{"type_empty", "A01   ||OOO|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : type MCO/HAD «  » inconnu (de 0 à 4)"},
+        ReleaseCase{"type_of_two_digits", "A01   |03|OOO|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : type MCO/HAD « 03 » inconnu (de 0 à 4)"},
+        ReleaseCase{"type_a_letter", "A01   |C|OOO|0|X|Y\r\n",
+                    "LIB.TXT, ligne 1 : type MCO/HAD « C » inconnu (de 0 à 4)"},
         ReleaseCase{"codes_with_a_plus", "B24+0 |0|OOO|0|X|Maladie VIH\r\n",
-                    Read{{"B24+0|Maladie VIH"}, 0}},
+                    Read{{"0 B24+0|Maladie VIH"}, 0}},
         ReleaseCase{"lf_line_ends",
                     "A00   |3|OOO|0|X|Chol\xE9ra\nA01   |3|OOO|0|X|Typho\xEF"
                     "de\n",
-                    Read{{"A00|Chol\xE9ra", "A01|Typho\xEF"
-                                            "de"},
+                    Read{{"3 A00|Chol\xE9ra", "3 A01|Typho\xEF"
+                                              "de"},
                          0}},
         ReleaseCase{"last_line_without_end", "A00   |3|OOO|0|X|Chol\xE9ra",
-                    Read{{"A00|Chol\xE9ra"}, 0}},
+                    Read{{"3 A00|Chol\xE9ra"}, 0}},
         ReleaseCase{"empty_lines_passed_over", "\r\n" + Cholera + "\r\n  \r\n\x1A",
-                    Read{{"A00|Chol\xE9ra"}, 0}},
+                    Read{{"3 A00|Chol\xE9ra"}, 0}},
         ReleaseCase{"utf8_with_its_mark",
                     "\xEF\xBB\xBF"
                     "A00   |3|OOO|0|X|Chol\xC3\xA9ra \xC5\x93il\r\n",
-                    Read{{"A00|Chol\xE9ra \x9Cil"}, 0}},
+                    Read{{"3 A00|Chol\xE9ra \x9Cil"}, 0}},
         ReleaseCase{"utf8_without_mark", "A00   |3|OOO|0|X|Chol\xC3\xA9ra\r\n",
-                    Read{{"A00|Chol\xE9ra"}, 0}},
+                    Read{{"3 A00|Chol\xE9ra"}, 0}},
         ReleaseCase{"windows_1252_that_is_not_utf8", "A00   |3|OOO|0|X|\xC3\xA9t\xE9\r\n",
-                    Read{{"A00|\xC3\xA9t\xE9"}, 0}},
+                    Read{{"3 A00|\xC3\xA9t\xE9"}, 0}},
         ReleaseCase{"cr_line_ends",
                     "A00   |3|OOO|0|X|Chol\xE9ra\rA01   |3|OOO|0|X|Typho\xEF"
                     "de\r\rA02   |3|OOO|0|X|Salmonelles\r",
-                    Read{{"A00|Chol\xE9ra",
-                          "A01|Typho\xEF"
+                    Read{{"3 A00|Chol\xE9ra",
+                          "3 A01|Typho\xEF"
                           "de",
-                          "A02|Salmonelles"},
+                          "3 A02|Salmonelles"},
                          0}},
         // Each of CR, LF and CR LF is one line end, so the line numbers stay right.
         ReleaseCase{"mixed_line_ends_counted_once",
@@ -123,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"label_with_a_tab_and_a_ctrl_z",
                     "A00   |3|OOO|0|X|b\tc\x1A"
                     "d\r\n",
-                    Read{{"A00|b c d"}, 0}},
+                    Read{{"3 A00|b c d"}, 0}},
         ReleaseCase{"a_code_seen_again_left_out",
                     Cholera + "A00   |0|OOO|0|X|Autre\r\nA00|0|OOO|0|X|Encore\r\n",
-                    Read{{"A00|Chol\xE9ra"}, 0, 2}},
+                    Read{{"3 A00|Chol\xE9ra"}, 0, 2}},
         // A field more, wherever it is, would shift or glue the labels.
         ReleaseCase{"seven_fields", "A00   |3|NNN|3|CHOLERA|Chol\xE9ra|X\r\n",
                     "LIB.TXT, ligne 1 : 7 champs séparés par « | » au lieu de six"},

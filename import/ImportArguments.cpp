@@ -156,8 +156,9 @@ const std::string& ImportUsageText() {
         "      --help                  affiche cette aide et termine\n"
         "      --version               affiche la version et termine\n"
         "\n"
-        "Les codes supprimés de la CIM-10 FR, les actes dont la validité a pris fin et les\n"
-        "codes d'acte en double sont laissés de côté. Le fichier est écrit en entier ou pas\n"
+        "Chaque diagnostic garde son type MCO/HAD (0 à 4) en catégorie. Les codes supprimés\n"
+        "de la CIM-10 FR, les actes dont la validité a pris fin et les codes en double sont\n"
+        "laissés de côté. Le fichier est écrit en entier ou pas\n"
         "du tout : en cas d'erreur, l'ancien reste tel qu'il était.\n"
         "Code de sortie : 0 si le fichier est écrit, 2 en cas d'erreur.\n";
     return text;

@@ -64,8 +64,9 @@ cases=(
     'morvane-find fracture -- --c|'
     'morvane-find -f -- --c|--color --count'
 
-    'morvane-import -|--help --output= --table-version= --version -o -t'
-    'morvane-import --|--help --output= --table-version= --version'
+    'morvane-import -|--date= --help --output= --table-version= --version -d -o -t'
+    'morvane-import --|--date= --help --output= --table-version= --version'
+    'morvane-import --d|--date='
     'morvane-import --o|--output='
     'morvane-import --t|--table-version='
     'morvane-import --h|--help'
@@ -83,7 +84,7 @@ cases=(
     'morvane-import ref/|ref/ccam.XLSX ref/old.txt'
     'morvane-import x|'
     'morvane-import LIBCIM10MULTI.TXT |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
-    'morvane-import LIBCIM10MULTI.TXT --|--help --output= --table-version= --version'
+    'morvane-import LIBCIM10MULTI.TXT --|--date= --help --output= --table-version= --version'
     # The file to write: any file.
     'morvane-import -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx kit.zip notes.md ref'
     'morvane-import -o C|CIM10.TXT'
@@ -100,6 +101,12 @@ cases=(
     'morvane-import --table-version=v|'
     'morvane-import -t v2021 |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
     'morvane-import -t v2021 -o n|notes.md'
+    # The day: nothing.
+    'morvane-import -d |'
+    'morvane-import --date=|'
+    'morvane-import --date 3|'
+    'morvane-import -d 31/12/2025 L|LIBCIM10MULTI.TXT'
+    'morvane-import -d -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
     # An option's value is no option, and -- as a value ends nothing.
     'morvane-import -t -o |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'
     'morvane-import -o -t |CIM10.TXT LIBCIM10MULTI.TXT ccam.xlsx ref'

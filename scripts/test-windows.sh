@@ -167,13 +167,20 @@ if [ ! -x "$linux_import" ]; then
 fi
 fixtures=$work/import-fixtures
 mkdir -p "$fixtures/Données été"
-# Windows-1252, CR LF: a parent of type 3, which stays, a deleted code, which goes, an Œ.
+# Windows-1252, CR LF: a parent of type 3, which stays, a deleted code, which goes, an Œ, and
+# every other type MCO/HAD.
 {
     printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\r\n'
     printf 'A000  |0|OOO|0|CHOLERA A VIBRIO|Chol\xe9ra \xe0 Vibrio cholerae 01\r\n'
+    printf 'A289  |1|NNO|1|ANTHROPOZOONOSE|Anthropozoonose bact\xe9rienne, sans pr\xe9cision\r\n'
     printf 'A90   |3|OOO|0|DENGUE|*** SU17 *** Dengue [dengue classique]\r\n'
     printf 'R600  |0|OOO|0|OEDEME LOCALISE|\x8cd\xe8me localis\xe9  \r\n'
+    printf 'V010  |2|NNN|0|PIETON|Pi\xe9ton bless\xe9 dans une collision avec un cycle\r\n'
+    printf 'Z000  |4|NNO|0|EX. MED. GAL.|Examen m\xe9dical g\xe9n\xe9ral\r\n'
 } >"$fixtures/LIBCIM10MULTI.TXT"
+# CR line ends, and a type that does not exist on its second line.
+printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\rA01   |7|OOO|0|TYPHOIDE|Typho\xefde\r' \
+    >"$fixtures/type-inconnu.txt"
 printf 'Ancienne table\r\nCat Code\tLibell\xe9\r\nC K703\tCirrhose alcoolique\r\n' \
     >"$fixtures/Données été/CIM10.TXT"
 # The workbook's sheet: a title, acts (one with an œ, a ’ and a ≥, which Windows-1252 lacks,
@@ -190,6 +197,7 @@ rows = [
     ("", "Avec ou sans : mesure des vitesses de conduction", "N", ""),
     ("DEQP003", "Électrocardiographie sur ≥ 12 dérivations, pour un œdème du cœur’", "L", ""),
     ("ZZQK002", "Acte dont la validité a pris fin", "L", 40000),
+    ("DEQP004", "Acte valide jusqu'au 31 décembre 2025", "L", "31/12/2025 ;"),
     ("AHQP001", "Électromyographie en double", "L", ""),
 ]
 strings = []
@@ -283,6 +291,10 @@ compare_import "a folder with accents" 0 "Données été" CIM10.TXT -t "v test" 
     ../LIBCIM10MULTI.TXT
 compare_import "-o into it" 0 . "Données été/Référence.txt" -t "v test" \
     -o "Données été/Référence.txt" LIBCIM10MULTI.TXT
+compare_import "acts valid on a given day" 0 . CIM10.TXT --date 31/12/2025 LIBCIM10MULTI.TXT \
+    CCAM.xlsx
+compare_import "an impossible day" 2 . CIM10.TXT -d 31/02/2025 LIBCIM10MULTI.TXT
+compare_import "an unknown type" 2 . CIM10.TXT -t "v test" type-inconnu.txt
 compare_import "no file" 2 . CIM10.TXT -t "v test"
 compare_import "a bad option" 2 . CIM10.TXT --zzz LIBCIM10MULTI.TXT
 compare_import "version" 0 . CIM10.TXT --version

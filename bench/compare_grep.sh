@@ -5,6 +5,10 @@
 # a selective query, for the worst one ("e") and for a CIM-10 code typed with its dot ("k70.3",
 # which grep and rg look for as the regular expression k70\.?3); then morvane-find -a on the
 # first two queries, its ratio taken to the plain search of the same words.
+# Each command's system time is shown beside its wall time, and morvane-find's beside cat's: on
+# some processors the kernel's copy from the page cache (rep movsb) is several times slower into
+# a buffer a few bytes past a page's start than into an aligned one, so a read buffer that moves
+# off its page boundary shows at once as system time far above cat's.
 # Figures only: nothing here passes or fails on speed. Compare figures within one run, as a busy
 # machine slows every tool at once.
 #
@@ -126,7 +130,15 @@ command_for() { # tool mode file words...
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Sets: time_s (median wall seconds), rss_kb (largest process), lines (the pipeline's count).
+# The system time of the children this shell has waited for so far, in seconds, from what the
+# builtin times wrote into FILE: times must run in this shell itself, never in a $(...), whose
+# subshell has no children of its own.
+children_system() { # file
+    sed -n 2p "$1" | awk '{ split($2, t, "m"); printf "%.6f\n", t[1] * 60 + t[2] }'
+}
+
+# Sets: time_s (median wall seconds), sys_s (median system seconds), rss_kb (largest process),
+# lines (the pipeline's count).
 measure() { # tool file words...
     local tool=$1 file=$2
     shift 2
@@ -134,14 +146,21 @@ measure() { # tool file words...
     lines=$(eval "$(command_for "$tool" rss "$file" "$@")" 2>/dev/null | awk '{ print $1 }')
     lines=${lines:--} # cat prints nothing to count
     rss_kb=$(sort -n "$work/rss" | tail -n 1)
-    local i start end
+    local i start end system_before system_after
+    : >"$work/system"
     for ((i = 0; i < runs; i++)); do
+        times >"$work/times-before"
         start=$EPOCHREALTIME
         eval "$(command_for "$tool" time "$file" "$@")" >/dev/null 2>&1
         end=$EPOCHREALTIME
+        times >"$work/times-after"
+        system_before=$(children_system "$work/times-before")
+        system_after=$(children_system "$work/times-after")
         echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
+        echo "$system_before $system_after" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$work/system"
     done >"$work/times"
     time_s=$(median <"$work/times")
+    sys_s=$(median <"$work/system")
 }
 
 describe() { printf '%s: %s lines, %s' "$1" "$(wc -l <"$1")" "$(awk -v b="$(stat -c %s "$1")" 'BEGIN { if (b >= 1e6) printf "%.1f MB", b / 1e6; else printf "%d bytes", b }')"; }
@@ -151,6 +170,7 @@ echo
 grep_version=$(grep --version) rg_version=$(rg --version)
 echo "Machine: $(nproc) cores, load $(cut -d ' ' -f 1-3 /proc/loadavg); ${grep_version%%$'\n'*}; ${rg_version%%$'\n'*}"
 echo "Median wall time of $runs runs after a warm-up run, page cache warm; ratio = tool's time / morvane-find's"
+echo "(sys s: median system time; morvane-find's is also given as a ratio to cat's below each file)"
 echo "(on the -a rows: to morvane-find's without -a on the same words);"
 echo "peak RSS = largest single process of the command (rg maps the file, so its RSS counts the file's"
 echo "pages it has touched). Counts are the lines each command prints."
@@ -164,18 +184,18 @@ for file in "$source_file" "$large_file"; do
     echo
     describe "$file"
     echo
-    printf '  %-19s %-20s %9s %10s %9s %13s\n' query command lines "median s" ratio "peak RSS MB"
+    printf '  %-19s %-20s %9s %10s %8s %9s %13s\n' query command lines "median s" "sys s" ratio "peak RSS MB"
     declare -A plain_times=()
     for query in "cirrhose alcool" "e" "k70.3" "-a cirrhose alcool" "-a e"; do
         read -r -a words <<<"$query"
-        declare -A times=() peaks=()
+        declare -A times=() peaks=() systems=()
         # -a rows time morvane-find alone (a baseline may not know -a), against its plain search.
         query_tools=("${tools[@]}")
         [[ $query == -a* ]] && query_tools=(folded)
         for tool in "${query_tools[@]}"; do
             [[ ($tool == morvane || $tool == folded) && $have_finder == no ]] && continue
             measure "${tool/folded/morvane}" "$file" "${words[@]}"
-            counts[$file/$query/$tool]=$lines times[$tool]=$time_s peaks[$tool]=$rss_kb
+            counts[$file/$query/$tool]=$lines times[$tool]=$time_s peaks[$tool]=$rss_kb systems[$tool]=$sys_s
         done
         [[ -n ${times[morvane]:-} ]] && plain_times[$query]=${times[morvane]}
         reference=${times[morvane]:-${plain_times[${query#-a }]:-0}}
@@ -184,13 +204,18 @@ for file in "$source_file" "$large_file"; do
             if [[ -z ${times[$tool]:-} ]]; then
                 printf '  %-19s %-20s %9s\n' "$shown" "${names[$tool]}" "not built"
             else
-                printf '  %-19s %-20s %9s %10.3f %9s %13.1f\n' "$shown" "${names[$tool]}" \
-                    "${counts[$file/$query/$tool]}" "${times[$tool]}" \
+                printf '  %-19s %-20s %9s %10.3f %8.3f %9s %13.1f\n' "$shown" "${names[$tool]}" \
+                    "${counts[$file/$query/$tool]}" "${times[$tool]}" "${systems[$tool]}" \
                     "$(awk -v t="${times[$tool]}" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", t / r; else print "n/a" }')" \
                     "$(awk -v k="${peaks[$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
             fi
             shown=
         done
+        [[ -n ${systems[cat]:-} ]] && cat_system=${systems[cat]}
+        if [[ -n ${systems[morvane]:-} && -n ${cat_system:-} ]]; then
+            printf '  %-19s %-20s %s\n' "" "sys / cat's sys" \
+                "$(awk -v m="${systems[morvane]}" -v c="$cat_system" 'BEGIN { if (c > 0) printf "%.2f", m / c; else print "n/a" }')"
+        fi
     done
 done
 

@@ -4,12 +4,12 @@
 #include "ImportSystem.h"
 
 #include "Ansi.h"
+#include "PageBuffer.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -77,9 +77,9 @@ public:
     Lines(std::FILE* file, const std::string& name)
         : File_(file), Name_(name), Buffer_(BufferSize) {
         // The encoding is decided on the first buffer whole, however the reads are cut.
-        while (End_ < Buffer_.size() && Fill()) {
+        while (End_ < Buffer_.Size() && Fill()) {
         }
-        const std::string_view start(Buffer_.data(), End_);
+        const std::string_view start(Buffer_.Data(), End_);
         if (start.starts_with(Utf8Mark)) {
             Encoding_ = Encoding::Utf8;
             Begin_ = Utf8Mark.size();
@@ -104,19 +104,19 @@ public:
             if (AfterCr_) {
                 // The LF of a CR LF, perhaps at the start of the next buffer.
                 AfterCr_ = false;
-                if (Buffer_[Begin_] == '\n') {
+                if (Buffer_.Data()[Begin_] == '\n') {
                     ++Begin_;
                     continue;
                 }
             }
-            const char* start = Buffer_.data() + Begin_;
-            const char* stop = Buffer_.data() + End_;
+            const char* start = Buffer_.Data() + Begin_;
+            const char* stop = Buffer_.Data() + End_;
             const char* end = std::find_if(start, stop, IsLineEnd);
             line.append(start, end);
             started = true;
             if (end != stop) {
                 AfterCr_ = *end == '\r';
-                Begin_ = static_cast<std::size_t>(end - Buffer_.data()) + 1;
+                Begin_ = static_cast<std::size_t>(end - Buffer_.Data()) + 1;
                 return true;
             }
             Begin_ = End_;
@@ -129,7 +129,7 @@ private:
             return false;
         }
         const std::size_t count =
-            std::fread(Buffer_.data() + End_, 1, Buffer_.size() - End_, File_);
+            std::fread(Buffer_.Data() + End_, 1, Buffer_.Size() - End_, File_);
         if (count == 0) {
             if (std::ferror(File_)) {
                 throw ImportFailure(Name_ + " : lecture impossible : " +
@@ -144,7 +144,7 @@ private:
 
     std::FILE* File_;
     const std::string& Name_;
-    std::vector<char> Buffer_;
+    PageBuffer Buffer_; // where the system copies fastest: see PageBuffer
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
     bool Ended_ = false;

@@ -32,7 +32,7 @@ constexpr std::size_t LongestCutOff = 3;
 // Counts from at in rounds of 64 bytes, at most 255 to a byte lane before the lanes are summed;
 // at is left where the rounds stopped.
 __attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text, char byte,
-                                                          std::size_t& at) {
+                                                           std::size_t& at) {
     const __m256i wanted = _mm256_set1_epi8(byte);
     std::int64_t count = 0;
     while (text.size() - at >= 64) {
@@ -46,7 +46,8 @@ __attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text
             high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
         }
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
+        const __m256i sums =
+            _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
         count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
                  _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
     }
@@ -94,7 +95,9 @@ LineReader::LineReader(std::size_t bufferSize) : LineReader(OwnFile_, bufferSize
 
 LineReader::LineReader(ByteSource& bytes, std::size_t bufferSize)
     : Bytes_(bytes), ReadSize_(bufferSize == 0 ? 1 : bufferSize),
-      Buffer_(std::max(ReadSize_, SmallestFirstBuffer) + LongestCutOff) {}
+      Buffer_(ReadStart + std::max(ReadSize_, SmallestFirstBuffer)) {
+    static_assert(ReadStart >= LongestCutOff);
+}
 
 LineReader::~LineReader() {
     Close();
@@ -128,7 +131,8 @@ void LineReader::Fill() {
         Exhausted_ = true;
         return;
     }
-    char* const data = Buffer_.data();
+    char* const read = Buffer_.Data() + ReadStart;
+    char* const data = read - CutOff_;
     std::memcpy(data, CutOffBytes_, CutOff_);
     std::size_t size = CutOff_;
     CutOff_ = 0;
@@ -140,7 +144,7 @@ void LineReader::Fill() {
         size = ReadFirstBuffer(data, wanted);
         final = size < wanted;
     } else {
-        const std::size_t count = Bytes_.Read(data + size, ReadSize_);
+        const std::size_t count = Bytes_.Read(read, ReadSize_);
         size += count;
         final = count == 0;
     }
@@ -158,14 +162,16 @@ void LineReader::Fill() {
             begin = ByteOrderMark.size(); // the mark is no part of line 1
         } else {
             // Decided on the same bytes whatever the buffer's size, once it holds them all.
-            const std::size_t window = std::min(EncodingWindow, std::max(ReadSize_, SmallestFirstBuffer));
+            const std::size_t window =
+                std::min(EncodingWindow, std::max(ReadSize_, SmallestFirstBuffer));
             Encoding_ = Ansi::LooksLikeUtf8(first.substr(0, window), first.size() < window)
                             ? Encoding::Utf8
                             : Encoding::Windows1252;
         }
     }
-    Begin_ = begin;
-    End_ = size;
+    const auto offset = static_cast<std::size_t>(data - Buffer_.Data());
+    Begin_ = offset + begin;
+    End_ = offset + size;
     // UTF-8 is converted when a line is wanted: lines a search passes over in one step never
     // are. A final conversion leaves no cut-off sequence behind, so the end is known now.
     Raw_ = Encoding_ == Encoding::Utf8;
@@ -177,7 +183,7 @@ void LineReader::Convert() {
         return;
     }
     Raw_ = false;
-    char* const data = Buffer_.data();
+    char* const data = Buffer_.Data();
     const Ansi::InPlaceConversion converted =
         Ansi::FromUtf8InPlace(data + Begin_, End_ - Begin_, Exhausted_);
     std::memcpy(CutOffBytes_, data + Begin_ + converted.Written, converted.Left);
@@ -209,7 +215,7 @@ void LineReader::SkipPendingLineFeed() {
     while (Begin_ == End_ && !Exhausted_) {
         Fill();
     }
-    if (Begin_ < End_ && Buffer_[Begin_] == LineFeed) {
+    if (Begin_ < End_ && Buffer_.Data()[Begin_] == LineFeed) {
         ++Begin_;
     }
     PendingLineFeed_ = false;
@@ -250,7 +256,7 @@ std::string_view LineReader::ReadLine() {
     LongLineSize_ = 0;
     bool spansBuffers = false;
     for (;;) {
-        char* const start = Buffer_.data() + Begin_;
+        char* const start = Buffer_.Data() + Begin_;
         // Line ends are ASCII, so they are found alike before UTF-8 is converted: a whole line
         // is converted alone, where it lies, and the lines after it may be passed over.
         if (const char* found = FindLineEnd(start, End_ - Begin_)) {
@@ -318,7 +324,7 @@ std::int64_t LineReader::PassLines(const WordMatcher& matcher) {
     if (!matcher.RequiredWordIsAscii()) {
         Convert();
     }
-    const std::string_view ahead(Buffer_.data() + Begin_, End_ - Begin_);
+    const std::string_view ahead(Buffer_.Data() + Begin_, End_ - Begin_);
     // A line that ends before the first place where the word occurs cannot hold it.
     const std::string_view before = ahead.substr(0, matcher.FindRequiredWord(ahead));
     const char lineEnd = Ends_ == LineEnds::LineFeed ? LineFeed : CarriageReturn;

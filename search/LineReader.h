@@ -12,13 +12,13 @@
 #include "ByteSource.h"
 #include "FileSource.h"
 #include "LineSource.h"
+#include "PageBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 class LineReader : public LineSource {
 public:
@@ -68,8 +68,11 @@ private:
     FileSource OwnFile_;
     ByteSource& Bytes_;
     bool IsOpen_ = false;
-    std::size_t ReadSize_;     // what one fill asks of the source
-    std::vector<char> Buffer_; // with room before the read for a cut-off UTF-8 sequence
+    std::size_t ReadSize_; // what one fill asks of the source
+    // Every read lands at ReadStart, a page boundary; a UTF-8 sequence cut off by the last
+    // read is put back just before it.
+    static constexpr std::size_t ReadStart = PageBuffer::PageSize;
+    PageBuffer Buffer_;
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
     bool Exhausted_ = false;       // the buffer holds the last bytes: the file's end or a Ctrl-Z

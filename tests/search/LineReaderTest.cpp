@@ -144,6 +144,33 @@ TEST(LineReader, ShortReadsAreNoEndOfFile) {
     EXPECT_EQ(ReadAll(reader, path), (std::vector<std::string>{"ab", "cd", "", "ef"}));
 }
 
+// Every read lands on a page boundary, where the system copies fastest; a UTF-8 sequence cut
+// off by one read is kept before the boundary, not at it, for a Windows-1252 file and a UTF-8
+// one whose 'é's straddle every buffer's end, at the reader's own size and a small one.
+TEST(LineReader, EveryReadLandsOnAPageBoundary) {
+    std::string ansi = "v1\r\n";
+    std::string utf8 = "a";
+    std::string converted = "a";
+    while (utf8.size() < 3 * LineReader::DefaultBufferSize) {
+        ansi += "C A00\tChol\xE9ra\r\n";
+        utf8 += "\xC3\xA9";
+        converted += '\xE9';
+    }
+    for (const std::size_t bufferSize : {LineReader::DefaultBufferSize, std::size_t{8192}}) {
+        for (const bool isUtf8 : {false, true}) {
+            ScriptedSource source(isUtf8 ? utf8 : ansi);
+            LineReader reader(source, bufferSize);
+            const std::vector<std::string> read = ReadAll(reader, "CIM10.TXT");
+            EXPECT_GT(source.PageOffsets.size(), 3u);
+            EXPECT_EQ(source.PageOffsets, std::vector<std::size_t>(source.PageOffsets.size(), 0))
+                << bufferSize << (isUtf8 ? " UTF-8" : "");
+            if (isUtf8) {
+                EXPECT_EQ(read, std::vector<std::string>{converted}) << bufferSize;
+            }
+        }
+    }
+}
+
 TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
     TempDirectory directory;
     const std::string path = directory.Write("CIM10.TXT", "abcdefgh\r\n");

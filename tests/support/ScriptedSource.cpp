@@ -1,12 +1,14 @@
 #include "ScriptedSource.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 bool ScriptedSource::Open(const std::string& name) {
     Close();
     ++Opens;
     Reads = 0;
+    PageOffsets.clear();
     ReadIndex_ = 0;
     Position_ = 0;
     IsOpen = Memory_ ? true : File_.Open(name);
@@ -14,6 +16,7 @@ bool ScriptedSource::Open(const std::string& name) {
 }
 
 std::size_t ScriptedSource::Read(char* into, std::size_t size) {
+    PageOffsets.push_back(reinterpret_cast<std::uintptr_t>(into) % 4096);
     if (++Reads == FailingRead && Fail) {
         if (FailOnce) {
             FailingRead = 0;

@@ -33,6 +33,8 @@ public:
     bool FailOnce = false;
 
     int Reads = 0; // since the last Open
+    // Where each read since the last Open was asked to land, as its offset in a page of 4 KiB.
+    std::vector<std::size_t> PageOffsets;
     int Opens = 0;
     bool IsOpen = false;
 

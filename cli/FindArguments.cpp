@@ -1,11 +1,11 @@
 #include "FindArguments.h"
 
 #include "Ansi.h"
+#include "OptionReader.h"
 #include "ProgramInfo.h"
 
 #include <algorithm>
 #include <cstring>
-#include <getopt.h>
 #include <string_view>
 
 namespace {
@@ -31,17 +31,6 @@ const option LongOptions[] = {
 
 // The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
 constexpr const char* ShortOptions = ":f:ca";
-
-bool IsOption(std::string_view argument) {
-    return argument.size() > 1 && argument[0] == '-';
-}
-
-// The argument getopt_long was reading when it returned. It moves optind past an argument once it
-// has read it to the end, but not while a group of short options goes on; what it skips to reach
-// an option are words, never options.
-std::string_view CurrentArgument(char* const list[], int before, int after) {
-    return after > before && IsOption(list[after - 1]) ? list[after - 1] : list[after];
-}
 
 // A short option that takes no value, so that its group may go on after it.
 bool IsFlag(char byte) {
@@ -93,33 +82,13 @@ std::optional<ColourWhen> ColourValue(const char* value) {
     return std::nullopt;
 }
 
-// A value as typed, its control bytes escaped so that the message stays one line.
-std::string Printable(std::string_view value) {
-    constexpr char Hex[] = "0123456789abcdef";
-    std::string printable;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            printable += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 } // namespace
 
 FindArguments FindArguments::Parse(int argc, char* const argv[]) {
     FindArguments arguments;
-    // getopt_long reorders the pointers it is given; the caller's array stays as it was.
-    std::vector<char*> list(argv, argv + argc);
-    list.push_back(nullptr);
-    optind = 0; // 0 rather than 1 also resets glibc's state left by an earlier parse
-    opterr = 0;
+    OptionReader options(argc, argv, ShortOptions, LongOptions);
     for (;;) {
-        const int before = std::max(optind, 1); // getopt_long's first call makes 0 a 1
-        const int option = getopt_long(argc, list.data(), ShortOptions, LongOptions, nullptr);
+        const int option = options.Next();
         if (option == -1) {
             break;
         }
@@ -153,7 +122,7 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
         }
         // A usage error, which took no value with it: ':' for a missing value, '?' otherwise.
         arguments.Wanted = Request::BadUsage;
-        const std::string given(CurrentArgument(list.data(), before, optind));
+        const std::string given(options.Current());
         // MinGW's getopt_long also gives ':' for a value given to a long flag (--count=1).
         if (option == ':' && optopt == 'f') {
             arguments.Problem = Ansi::FromUtf8(
@@ -167,9 +136,7 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
                                                            : "option inconnue : -" + unknown);
         return arguments;
     }
-    for (int i = optind; i < argc; ++i) {
-        arguments.Words.emplace_back(list[i]);
-    }
+    arguments.Words = options.Operands();
     return arguments;
 }
 

@@ -1,7 +1,8 @@
 #include "ImportArguments.h"
 
+#include "OptionReader.h"
+
 #include <algorithm>
-#include <getopt.h>
 #include <string_view>
 
 namespace {
@@ -22,41 +23,13 @@ const option LongOptions[] = {
 // The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
 constexpr const char* ShortOptions = ":o:t:d:";
 
-bool IsOption(std::string_view argument) {
-    return argument.size() > 1 && argument[0] == '-';
-}
-
-// The argument getopt_long was reading when it returned (see morvane-find's reader).
-std::string_view CurrentArgument(char* const list[], int before, int after) {
-    return after > before && IsOption(list[after - 1]) ? list[after - 1] : list[after];
-}
-
-// What a message may show of an argument: one line, and nothing that drives a terminal.
-std::string Shown(std::string_view argument) {
-    std::string shown;
-    for (const char byte : argument) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value < 0x20 || value == 0x7F) {
-            constexpr char Hex[] = "0123456789abcdef";
-            shown += {'\\', 'x', Hex[value >> 4], Hex[value & 0xF]};
-        } else {
-            shown += byte;
-        }
-    }
-    return shown;
-}
-
 } // namespace
 
 ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
     ImportArguments arguments;
-    std::vector<char*> list(argv, argv + argc);
-    list.push_back(nullptr);
-    optind = 0; // 0 rather than 1 also resets glibc's state left by an earlier parse
-    opterr = 0;
+    OptionReader options(argc, argv, ShortOptions, LongOptions);
     for (;;) {
-        const int before = std::max(optind, 1);
-        const int option = getopt_long(argc, list.data(), ShortOptions, LongOptions, nullptr);
+        const int option = options.Next();
         if (option == -1) {
             break;
         }
@@ -74,7 +47,7 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
             }
             arguments.Wanted = Request::BadUsage;
             arguments.Problem =
-                "l'option --date demande un jour JJ/MM/AAAA, pas « " + Shown(optarg) + " »";
+                "l'option --date demande un jour JJ/MM/AAAA, pas « " + Printable(optarg) + " »";
             return arguments;
         case HelpOption:
         case VersionOption:
@@ -84,7 +57,7 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
             break;
         }
         arguments.Wanted = Request::BadUsage;
-        const std::string given(CurrentArgument(list.data(), before, optind));
+        const std::string given(options.Current());
         const bool isLong = given.starts_with("--");
         if (option == ':' && optopt == 'o') {
             arguments.Problem = std::string("l'option ") + (isLong ? "--output" : "-o") +
@@ -96,15 +69,13 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
             arguments.Problem = std::string("l'option ") + (isLong ? "--table-version" : "-t") +
                                 " demande un texte";
         } else if (isLong || optopt == 0) {
-            arguments.Problem = "option incorrecte : " + Shown(given);
+            arguments.Problem = "option incorrecte : " + Printable(given);
         } else {
-            arguments.Problem = "option inconnue : -" + Shown(std::string(1, char(optopt)));
+            arguments.Problem = "option inconnue : -" + Printable(std::string(1, char(optopt)));
         }
         return arguments;
     }
-    for (int i = optind; i < argc; ++i) {
-        arguments.Files.emplace_back(list[i]);
-    }
+    arguments.Files = options.Operands();
     if (arguments.Files.empty()) {
         arguments.Wanted = Request::BadUsage;
         arguments.Problem = "aucun fichier à importer";

@@ -94,6 +94,20 @@ protected:
         return path;
     }();
     std::string Output = Folder.File("CIM10.TXT");
+
+    // A workbook of acts whose code column is empty but for the last, as some years have it.
+    std::string FirstColumnWorkbook() const {
+        const std::string path = Folder.File("first.xlsx");
+        WorkbookBuilder()
+            .Sheet("CCAM", {{"Subdivision (titres) / Code à 7 caractères (libellés)",
+                             "Extension PMSI", "Code à 7 caractères (et extension PMSI)",
+                             "Texte : titre-libellés-notes", "Typo ligne libellé"},
+                            {"LHMH444", "", "", "Remplace les LHMH00x", "L"},
+                            {"AHLA002", "-01", "", "Avec extension", "L"},
+                            {"BFGA004", "", "BFGA004", "Code en place", "L"}})
+            .Write(path);
+        return path;
+    }
 };
 
 TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
@@ -157,15 +171,7 @@ class ImportSummary : public ImportCommand, public testing::WithParamInterface<S
 TEST_P(ImportSummary, SaysWhatWasWrittenAndLeftOut) {
     const std::string release =
         Folder.Write("release.txt", Release + "A000  |0|OOO|0|X|Encore une fois\r\n");
-    const std::string workbook = Folder.File("first.xlsx");
-    WorkbookBuilder()
-        .Sheet("CCAM", {{"Subdivision (titres) / Code à 7 caractères (libellés)", "Extension PMSI",
-                         "Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
-                         "Typo ligne libellé"},
-                        {"LHMH444", "", "", "Remplace les LHMH00x", "L"},
-                        {"AHLA002", "-01", "", "Avec extension", "L"},
-                        {"BFGA004", "", "BFGA004", "Code en place", "L"}})
-        .Write(workbook);
+    const std::string workbook = FirstColumnWorkbook();
     std::vector<std::string> arguments{"-o", Output};
     for (const std::string& file : GetParam().Files) {
         arguments.push_back(file == "{release}" ? release : workbook);
@@ -195,15 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The acts whose code stands only in the first column reach the file.
 TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
-    const std::string workbook = Folder.File("first.xlsx");
-    WorkbookBuilder()
-        .Sheet("CCAM", {{"Subdivision (titres) / Code à 7 caractères (libellés)", "Extension PMSI",
-                         "Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
-                         "Typo ligne libellé"},
-                        {"LHMH444", "", "", "Spondyloplastie", "L"}})
-        .Write(workbook);
-    ASSERT_EQ(Import({"-o", Output, "-t", "v", workbook}).Status, 0);
-    EXPECT_EQ(Contents(Output), "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tSpondyloplastie\r\n");
+    ASSERT_EQ(Import({"-o", Output, "-t", "v", FirstColumnWorkbook()}).Status, 0);
+    EXPECT_EQ(Contents(Output), "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tRemplace les LHMH00x\r\n"
+                                "A AHLA002-01\tAvec extension\r\nA BFGA004\tCode en place\r\n");
 }
 
 struct DateCase {

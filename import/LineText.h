@@ -3,8 +3,7 @@
 // Makes the text of one field of the reference file from what an input holds: Windows-1252,
 // UTF-8 or UTF-16. Nothing else is ever written into a line: every control character (CR, LF,
 // TAB, Ctrl-Z, ...) becomes a space, the text is trimmed of spaces and no-break spaces at both
-// ends, and a character that Windows-1252 lacks becomes '?', which it counts. It knows nothing
-// of codes or fields.
+// ends, and a character that Windows-1252 lacks becomes '?', which it counts.
 
 #include <cstddef>
 #include <string>

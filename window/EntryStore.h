@@ -5,7 +5,6 @@
 // lie in blocks of their own, so that a growing list never moves what it holds. A cleared store
 // keeps its blocks for the entries that come next, since memory fresh from the system costs
 // more to fill than the copying itself, and gives back those still unused when told.
-// It knows nothing of Qt or of what the bytes mean.
 
 #include "CodeEntry.h"
 
@@ -45,8 +44,6 @@ public:
         Block& operator=(const Block&) = delete;
         char* Data() const { return Data_; }
         std::size_t Size() const { return Size_; }
-    // The memory the store holds, in use or kept for what comes next.
-    std::size_t HeldBytes() const;
 
     private:
         char* Data_;

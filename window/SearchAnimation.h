@@ -3,7 +3,7 @@
 // The small looping picture that shows a search is running: a magnifying glass sweeping over a
 // page of codes. It draws itself, so it cannot fail to open, and it moves on a timer of the
 // event loop, which keeps running while a search pumps events and while a message box waits.
-// Stopped, it shows its first frame. It knows nothing of searches.
+// Stopped, it shows its first frame.
 
 #include <QTimer>
 #include <QWidget>

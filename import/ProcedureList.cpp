@@ -11,6 +11,9 @@
 
 namespace {
 
+using Ansi::IsAsciiCapital;
+using Ansi::IsAsciiDigit;
+
 using namespace std::chrono;
 
 constexpr std::string_view CodeTitle = "Code à 7 caractères (et extension PMSI)";
@@ -69,14 +72,6 @@ std::string Folded(std::string_view title) {
     return folded;
 }
 
-bool IsCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 struct Columns {
     std::size_t Code = 0;
     std::size_t Text = 0;
@@ -120,7 +115,7 @@ std::string CodeFromFirstColumn(std::string_view first, std::string_view extensi
     std::string code(first);
     if (!extension.empty() && !first.ends_with(extension)) {
         // ATIH writes the extension with its dash (-01); a bare 01 gets one.
-        if (IsDigit(extension.front())) {
+        if (IsAsciiDigit(extension.front())) {
             code += '-';
         }
         code += extension;
@@ -139,7 +134,7 @@ struct WrittenDate {
 std::optional<WrittenDate> DateIn(std::string_view text) {
     const auto digits = [&](std::size_t at) {
         std::size_t end = at;
-        while (end < text.size() && IsDigit(text[end])) {
+        while (end < text.size() && IsAsciiDigit(text[end])) {
             ++end;
         }
         return end - at;
@@ -152,19 +147,20 @@ std::optional<WrittenDate> DateIn(std::string_view text) {
         return value;
     };
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!IsDigit(text[at]) || (at > 0 && IsDigit(text[at - 1]))) {
+        if (!IsAsciiDigit(text[at]) || (at > 0 && IsAsciiDigit(text[at - 1]))) {
             continue;
         }
         // Three runs of digits, joined by one separator twice.
         const std::size_t first = digits(at);
         const std::size_t second = at + first;
-        if (second + 1 >= text.size() || !IsDigit(text[second + 1])) {
+        if (second + 1 >= text.size() || !IsAsciiDigit(text[second + 1])) {
             continue;
         }
         const char separator = text[second];
         const std::size_t middle = digits(second + 1);
         const std::size_t third = second + 1 + middle;
-        if (third + 1 >= text.size() || text[third] != separator || !IsDigit(text[third + 1])) {
+        if (third + 1 >= text.size() || text[third] != separator ||
+            !IsAsciiDigit(text[third + 1])) {
             continue;
         }
         const std::size_t last = digits(third + 1);
@@ -191,12 +187,12 @@ constexpr double LastDayNumber = 2958465;
 // The first run of exactly four digits, from 1800 to 2999, as a year.
 std::optional<int> YearIn(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        if (!IsDigit(text[i])) {
+        if (!IsAsciiDigit(text[i])) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < text.size() && IsDigit(text[end])) {
+        while (end < text.size() && IsAsciiDigit(text[end])) {
             ++end;
         }
         if (end - i == 4) {
@@ -221,11 +217,11 @@ bool ProcedureList::IsCode(std::string_view code) {
         return false;
     }
     for (std::size_t i = 0; i < 7; ++i) {
-        if (i < 4 ? !IsCapital(code[i]) : !IsDigit(code[i])) {
+        if (i < 4 ? !IsAsciiCapital(code[i]) : !IsAsciiDigit(code[i])) {
             return false;
         }
     }
-    return code.size() == 7 || (code[7] == '-' && IsDigit(code[8]) && IsDigit(code[9]));
+    return code.size() == 7 || (code[7] == '-' && IsAsciiDigit(code[8]) && IsAsciiDigit(code[9]));
 }
 
 std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses1904) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+using Ansi::IsAsciiCapital;
+using Ansi::IsAsciiDigit;
+
 constexpr std::size_t BufferSize = 64 * 1024;
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr char Separator = '|';
@@ -152,23 +155,15 @@ private:
     Encoding Encoding_ = Encoding::Windows1252;
 };
 
-bool IsCapital(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 bool ReleaseFile::IsCode(std::string_view code) {
-    if (code.size() < 3 || code.size() > 7 || !IsCapital(code[0]) || !IsDigit(code[1]) ||
-        !IsDigit(code[2])) {
+    if (code.size() < 3 || code.size() > 7 || !IsAsciiCapital(code[0]) || !IsAsciiDigit(code[1]) ||
+        !IsAsciiDigit(code[2])) {
         return false;
     }
     for (const char c : code.substr(3)) {
-        if (!IsDigit(c) && !IsCapital(c) && c != '+') {
+        if (!IsAsciiDigit(c) && !IsAsciiCapital(c) && c != '+') {
             return false;
         }
     }

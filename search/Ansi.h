@@ -27,6 +27,15 @@ std::string_view FoldedAccents(unsigned char upperByte);
 // An upper-cased text with each byte so folded.
 std::string FoldedAccents(std::string_view upper);
 
+// The letters and digits of CIM-10 and CCAM codes: ASCII's, which the code page shares, and
+// none of its accented capitals.
+constexpr bool IsAsciiCapital(char byte) {
+    return byte >= 'A' && byte <= 'Z';
+}
+constexpr bool IsAsciiDigit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
 // Compares two texts as whole strings, ignoring letter case by the rule above.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

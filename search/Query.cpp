@@ -44,14 +44,13 @@ void SplitWords(std::string_view upperCaseQuery, std::vector<std::string>& words
 }
 
 std::optional<std::string> UndottedCode(std::string_view upperWord) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto isCapital = [](char c) { return c >= 'A' && c <= 'Z'; };
-    if (upperWord.size() < 5 || !isCapital(upperWord[0]) || !isDigit(upperWord[1]) ||
-        !isDigit(upperWord[2]) || upperWord[3] != '.') {
+    using Ansi::IsAsciiCapital, Ansi::IsAsciiDigit;
+    if (upperWord.size() < 5 || !IsAsciiCapital(upperWord[0]) || !IsAsciiDigit(upperWord[1]) ||
+        !IsAsciiDigit(upperWord[2]) || upperWord[3] != '.') {
         return std::nullopt;
     }
     for (const char c : upperWord.substr(4)) {
-        if (!isDigit(c) && !isCapital(c) && c != '+') {
+        if (!IsAsciiDigit(c) && !IsAsciiCapital(c) && c != '+') {
             return std::nullopt;
         }
     }

@@ -12,7 +12,6 @@ namespace {
 // it from removing the file between the rename and the name being forgotten.
 SRWLOCK Lock = SRWLOCK_INIT;
 std::wstring Watched; // under Lock
-bool HandlerAdded = false;
 
 constexpr DWORD ControlCExit = 0xC000013A; // STATUS_CONTROL_C_EXIT, the status Ctrl-C gives
 
@@ -32,6 +31,9 @@ BOOL WINAPI RemoveAndEnd(DWORD) {
 } // namespace
 
 StopCleanup::StopCleanup() {
+    // Added before the file is made: an event that came between the two would find only the
+    // system's handler, which ends the program and leaves the file. Added once, and kept.
+    [[maybe_unused]] static const bool added = ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE) != 0;
     ::AcquireSRWLockExclusive(&Lock);
 }
 
@@ -41,9 +43,6 @@ StopCleanup::~StopCleanup() {
 
 void StopCleanup::Watch(const std::string& temporary) {
     Watched = WindowsText::WideFromUtf8(temporary);
-    if (!HandlerAdded) {
-        HandlerAdded = ::SetConsoleCtrlHandler(RemoveAndEnd, TRUE) != 0;
-    }
 }
 
 void StopCleanup::Forget() noexcept {

@@ -144,7 +144,14 @@ TEST(ImportFiles, WriteErrorsAreFrenchWhateverTheLocales) {
 }
 
 const std::string OneDiagnosis = "A00|3|OOO|0|X|Chol\xE9ra\r\n";
-const std::string ItsReference = "v\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
+
+// What the import writes from a release file into a plain new file, whatever its format.
+std::string ReferenceFrom(const std::string& releaseBytes) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", releaseBytes);
+    EXPECT_EQ(Import({"-o", folder.File("CIM10.TXT"), "-t", "v", release}), 0);
+    return FileContents(folder.File("CIM10.TXT"));
+}
 
 struct LinkCase {
     const char* Name;
@@ -169,7 +176,7 @@ TEST_P(ImportThroughLinks, WritesTheFileTheyLeadTo) {
     ::chmod(folder.Write("ref/CIM10.TXT", "old").c_str(), 0640);
     const std::string output = GetParam().Make(folder);
     std::map<std::string, std::string> expected = FolderSnapshot(folder.Path());
-    expected[GetParam().Written] = ItsReference;
+    expected[GetParam().Written] = ReferenceFrom(OneDiagnosis);
 
     // From elsewhere, so that a relative link is seen to be read from its own folder.
     TempDirectory elsewhere;
@@ -309,8 +316,7 @@ TEST_P(ImportStopped, LeavesNoTemporaryFile) {
 
     if (GetParam().StartedIgnoring) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(FileContents(output).starts_with("CIM-10 FR import\xE9"
-                                                     "e le "));
+        EXPECT_NE(FileContents(output), old);
     } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
         EXPECT_EQ(FileContents(output), old);

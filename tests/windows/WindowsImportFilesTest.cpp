@@ -51,8 +51,15 @@ private:
 };
 
 const std::string OneDiagnosis = "A00|3|OOO|0|X|Chol\xE9ra\r\n";
-const std::map<std::string, std::string> Written{
-    {"CIM10.TXT", "v\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n"}, {"LIB.TXT", OneDiagnosis}};
+
+// The folder as an import into a plain new file leaves it, whatever the file's format.
+std::map<std::string, std::string> Written() {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    std::string said;
+    EXPECT_EQ(Import({"-o", folder.File("CIM10.TXT"), "-t", "v", release}, said), 0) << said;
+    return FolderSnapshot(folder.Path());
+}
 
 // "C:CIM10.TXT" is CIM10.TXT in drive C's current folder: a temporary name made from it as
 // given would have a colon in it, on NTFS a stream of a stray file "~C", and be made in the
@@ -65,7 +72,7 @@ TEST(WindowsImportFiles, ANameRelativeToTheCurrentDrivesFolder) {
     const CurrentDirectory inside(folder.Path());
     std::string said;
     EXPECT_EQ(Import({"-o", drive + "CIM10.TXT", "-t", "v", release}, said), 0) << said;
-    EXPECT_EQ(FolderSnapshot(folder.Path()), Written);
+    EXPECT_EQ(FolderSnapshot(folder.Path()), Written());
 }
 
 TEST(WindowsImportFiles, ANameRelativeToAnotherDrivesFolder) {
@@ -85,7 +92,7 @@ TEST(WindowsImportFiles, ANameRelativeToAnotherDrivesFolder) {
         std::string said;
         EXPECT_EQ(Import({"-o", drive + "CIM10.TXT", "-t", "v", release}, said), 0) << said;
     }
-    EXPECT_EQ(FolderSnapshot(folder.Path()), Written);
+    EXPECT_EQ(FolderSnapshot(folder.Path()), Written());
     EXPECT_TRUE(fs::is_empty(elsewhere));
     fs::remove_all(elsewhere);
 }

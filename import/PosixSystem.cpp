@@ -178,8 +178,10 @@ int ReplacingFile::CreateTemporary() {
     // user give them; a new one gets the usual permissions, not mkstemp's 0600.
     struct stat old {};
     const bool replacing = ::stat(Destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing && ::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
-        // Only root may give a file away: others' new file is theirs, as an editor's would be.
+    // Only root may give a file away, and others only to a group of theirs: what cannot be
+    // given stays the user's, as an editor's new file would.
+    if (replacing && ::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
     }
     const mode_t mode = replacing ? old.st_mode & 07777 : NewFileMode();
     if (::fchmod(descriptor, mode) != 0 || (File_ = ::fdopen(descriptor, "wb")) == nullptr) {

@@ -116,6 +116,22 @@ TEST(ImportFiles, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// Root replacing a user's file leaves it the user's.
+TEST(ImportFiles, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");
+    const std::string output = folder.Write("CIM10.TXT", "old");
+    ASSERT_EQ(::chown(output.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(Import({"-o", output, release}), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+}
+
 TEST(ImportFiles, ANewFileGetsTheUsualPermissions) {
     TempDirectory folder;
     const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");

@@ -18,10 +18,12 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <sched.h>
 #include <set>
 #include <spawn.h>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -142,6 +144,71 @@ TEST(ImportFiles, ANewFileGetsTheUsualPermissions) {
     struct stat status {};
     ASSERT_EQ(::stat(folder.File("CIM10.TXT").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Writes the whole text in a file, as /proc's maps want it: in one write.
+bool WriteWhole(const char* path, const std::string& text) {
+    const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written = descriptor >= 0 && ::write(descriptor, text.data(), text.size()) ==
+                                                static_cast<ssize_t>(text.size());
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    return written;
+}
+
+// A real read-only file system, where the machine lets a test make one: a tmpfs in user and
+// mount namespaces of a child's own, which containers may forbid (then the test is skipped, and
+// the texts below stand for it). The child says what the import said, or "skip".
+TEST(ImportFiles, AReadOnlyFileSystemIsNamedInFrench) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");
+    const fs::path mounted = folder.Path() / "lecture seule";
+    fs::create_directory(mounted);
+    const std::string output = (mounted / "CIM10.TXT").string();
+    const std::string old = "v2020\r\n";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string said = "skip";
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+            WriteWhole("/proc/self/setgroups", "deny") &&
+            WriteWhole("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
+            WriteWhole("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("morvane", mounted.c_str(), "tmpfs", 0, nullptr) == 0) {
+            std::ofstream(output, std::ios::binary) << old;
+            if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+                std::string error;
+                const int imported = Import({"-o", output, release}, &error);
+                said = std::to_string(imported) + " " + error +
+                       (FileContents(output) == old ? "old file kept" : "old file changed");
+            }
+        }
+        const bool sent =
+            ::write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t count; (count = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+        said.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (said == "skip") {
+        GTEST_SKIP() << "no read-only file system can be mounted here";
+    }
+    EXPECT_EQ(said, "2 morvane-import: " + output +
+                        " : impossible d'écrire dans son dossier : Système de fichiers en lecture "
+                        "seule (errno 30)\nold file kept");
 }
 
 // Root writes in a read-only folder, and the tests may not mount a read-only file system: the

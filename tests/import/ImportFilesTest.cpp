@@ -211,7 +211,7 @@ TEST(ImportFiles, AReadOnlyFileSystemIsNamedInFrench) {
                         "seule (errno 30)\nold file kept");
 }
 
-// Root writes in a read-only folder, and the tests may not mount a read-only file system: the
+// Root writes in a read-only folder, and CI machines let no test mount a file system: the
 // texts of the errors a write meets are checked through the one the import's messages use.
 TEST(ImportFiles, WriteErrorsAreFrenchWhateverTheLocales) {
     const std::pair<int, const char*> cases[] = {

@@ -244,8 +244,8 @@ std::string Workbook(const TempDirectory& folder, const std::string& name,
 TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
 #ifndef _WIN32
     if (GetParam().NotAsRoot && ::geteuid() == 0) {
-        GTEST_SKIP() << "root writes in a read-only folder; the text of a read-only file system "
-                        "is checked through the error texts";
+        GTEST_SKIP() << "root writes in a read-only folder; ImportFiles checks a read-only "
+                        "file system's message";
     }
 #endif
     TempDirectory folder;

@@ -80,6 +80,18 @@ Inputs Recognise(const std::vector<std::string>& names) {
     return inputs;
 }
 
+// Written over one of the inputs, the output would lose ATIH's file before it is read whole;
+// the files themselves are compared, as another path or a link may name the same one.
+void KeepInputsApart(const Inputs& inputs, const std::string& output) {
+    for (const auto& [name, file] : {std::pair{&inputs.ReleaseName, inputs.Release.get()},
+                                     std::pair{&inputs.WorkbookName, inputs.Workbook.get()}}) {
+        if (file != nullptr && ImportSystem::SameFile(output, file)) {
+            throw ImportFailure(output + " : c'est le fichier à importer " + *name +
+                                ", qui ne sera pas remplacé ; choisissez un autre fichier avec -o");
+        }
+    }
+}
+
 std::string Date(std::chrono::sys_days day) {
     const std::chrono::year_month_day date(day);
     char text[16];
@@ -165,6 +177,7 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
         }
 
         Inputs inputs = Recognise(arguments.Files);
+        KeepInputsApart(inputs, arguments.Output);
         LineText text;
         const std::string version = arguments.TableVersion
                                         ? text.FromUtf8(*arguments.TableVersion)

@@ -16,7 +16,13 @@ namespace ImportSystem {
 // FIFOs and devices are refused at once, without waiting for a writer.
 std::FILE* OpenInput(const std::string& name);
 
-// The text of an errno value, in UTF-8, in French where the system has it.
+// Whether the name leads to that open file, through links or any other path: the same file by
+// its identity (device and inode; volume serial and file index), not by its name. False when
+// the name leads to no file.
+bool SameFile(const std::string& name, std::FILE* file);
+
+// The text of an errno value, in UTF-8: the package's own, IoError's, French but for the rare
+// errors left to the system's texts.
 std::string ErrorText(int errnoValue);
 
 // Writes UTF-8 text on standard output or the error stream; a console shows its accents
@@ -29,10 +35,14 @@ std::chrono::sys_days LocalToday();
 
 // A new file written beside its target and put in the target's place only by Commit(), so that
 // the target is either the old file whole or the new one whole. Dropped uncommitted (a failure,
-// an exception), the temporary file is removed and the target left as it was.
+// an exception), the temporary file is removed and the target left as it was; so it is when the
+// program is stopped from outside (StopCleanup). The target is the file that a symbolic link
+// leads to, through a chain of links, a dangling link's target being created; a folder or
+// anything else that is not a regular file is refused.
 class ReplacingFile {
 public:
-    // Creates the temporary file in the target's folder; throws ImportFailure on failure.
+    // Finds the target and creates the temporary file in its folder; throws ImportFailure on
+    // failure.
     explicit ReplacingFile(std::string target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -48,13 +58,19 @@ private:
     void Discard() noexcept;
 
     // The system's part, in PosixSystem.cpp or WindowsSystem.cpp: each gives 0 or an errno.
-    // Opens File_ on a new temporary file in the target's folder, named in Temporary_.
+    // Sets Destination_ to the file to replace, links followed and the path made full where the
+    // system needs it; EISDIR for a folder, EINVAL for anything else that is not a regular file.
+    int FindDestination();
+    // Opens File_ on a new temporary file beside Destination_, named in Temporary_, which a stop
+    // from outside removes from then on.
     int CreateTemporary();
     static int SyncToDisc(std::FILE* file);
-    static int Replace(const std::string& temporary, const std::string& target);
-    static void Remove(const std::string& temporary) noexcept;
+    // Renames Temporary_ over Destination_.
+    int Replace();
+    void Remove() noexcept;
 
-    std::string Target_;
+    std::string Target_; // as given, for the messages
+    std::string Destination_;
     std::string Temporary_;
     std::FILE* File_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ImportSystem.h"
 
 #include "IoError.h"
+#include "StopCleanup.h"
 
 #include "Ansi.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,13 @@ std::FILE* OpenInput(const std::string& name) {
         errno = error;
     }
     return file;
+}
+
+bool SameFile(const std::string& name, std::FILE* file) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(name.c_str(), &named) == 0 && ::fstat(::fileno(file), &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::string ErrorText(int errnoValue) {
@@ -83,6 +92,22 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A link's text, or nothing with errno set.
+std::optional<std::string> LinkText(const std::string& link) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
 // The mode a new file gets from the user's umask, which cannot be read without setting it.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(022);
@@ -90,21 +115,75 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// As many links as the kernel follows before it calls it a loop.
+constexpr int MaximumLinks = 40;
+
 } // namespace
+
+int ReplacingFile::FindDestination() {
+    // Renaming over a link would replace the link and leave its target old: the file written is
+    // the one the chain of links ends at, as the shell's > and cp write through them.
+    std::string path = Target_;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                return errno;
+            }
+            break; // a new file, or a dangling link's target, which is created
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            if (S_ISDIR(status.st_mode)) {
+                return EISDIR;
+            }
+            // Renaming over a device, such as /dev/null for root, or a FIFO would replace it.
+            if (!S_ISREG(status.st_mode)) {
+                return EINVAL;
+            }
+            break;
+        }
+        if (links == MaximumLinks) {
+            return ELOOP;
+        }
+        const std::optional<std::string> text = LinkText(path);
+        if (!text) {
+            return errno;
+        }
+        // A relative link is read from the link's own folder.
+        if (!text->starts_with('/')) {
+            const std::string folder = FolderOf(path);
+            path = (folder == "/" ? "" : folder) + "/" + *text;
+        } else {
+            path = *text;
+        }
+    }
+    Destination_ = path;
+    return 0;
+}
 
 int ReplacingFile::CreateTemporary() {
     // A dot file in the same folder: the rename stays within one file system.
-    std::string pattern = FolderOf(Target_) + "/." + NameOf(Target_) + ".XXXXXX";
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return errno;
+    std::string pattern = FolderOf(Destination_) + "/." + NameOf(Destination_) + ".XXXXXX";
+    int descriptor = -1;
+    {
+        StopCleanup held;
+        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0) {
+            return errno;
+        }
+        Temporary_ = pattern;
+        held.Watch(Temporary_);
     }
-    Temporary_ = pattern;
-    // A file replaced keeps its permissions; a new one gets the usual ones, not mkstemp's 0600.
+    // A file replaced keeps its permissions, and its owner and group where the system lets the
+    // user give them; a new one gets the usual permissions, not mkstemp's 0600.
     struct stat old {};
-    const mode_t mode = ::stat(Target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? old.st_mode & 07777
-                            : NewFileMode();
+    const bool replacing = ::stat(Destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // Only root may give a file away, and others only to a group of theirs: what cannot be
+    // given stays the user's, as an editor's new file would.
+    if (replacing && ::fchown(descriptor, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+    const mode_t mode = replacing ? old.st_mode & 07777 : NewFileMode();
     if (::fchmod(descriptor, mode) != 0 || (File_ = ::fdopen(descriptor, "wb")) == nullptr) {
         const int error = errno;
         ::close(descriptor);
@@ -117,12 +196,16 @@ int ReplacingFile::SyncToDisc(std::FILE* file) {
     return ::fsync(::fileno(file)) == 0 ? 0 : errno;
 }
 
-int ReplacingFile::Replace(const std::string& temporary, const std::string& target) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return errno;
+int ReplacingFile::Replace() {
+    {
+        StopCleanup held;
+        if (::rename(Temporary_.c_str(), Destination_.c_str()) != 0) {
+            return errno;
+        }
+        held.Forget();
     }
     // The rename itself reaches the disc with its folder.
-    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(FolderOf(Destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -130,8 +213,10 @@ int ReplacingFile::Replace(const std::string& temporary, const std::string& targ
     return 0;
 }
 
-void ReplacingFile::Remove(const std::string& temporary) noexcept {
-    ::unlink(temporary.c_str());
+void ReplacingFile::Remove() noexcept {
+    StopCleanup held;
+    ::unlink(Temporary_.c_str());
+    held.Forget();
 }
 
 } // namespace ImportSystem

@@ -6,6 +6,12 @@
 namespace ImportSystem {
 
 ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
+    if (const int error = FindDestination()) {
+        throw ImportFailure(Target_ + " : " +
+                            (error == EISDIR   ? std::string("c'est un dossier")
+                             : error == EINVAL ? std::string("ce n'est pas un fichier ordinaire")
+                                               : ErrorText(error)));
+    }
     if (const int error = CreateTemporary()) {
         Discard();
         throw ImportFailure(Target_ +
@@ -35,7 +41,7 @@ void ReplacingFile::Commit() {
     if (closed != 0) {
         Fail("écriture impossible", errno);
     }
-    if (const int error = Replace(Temporary_, Target_)) {
+    if (const int error = Replace()) {
         Fail("impossible de remplacer le fichier", error);
     }
     Temporary_.clear();
@@ -53,7 +59,7 @@ void ReplacingFile::Discard() noexcept {
         File_ = nullptr;
     }
     if (!Temporary_.empty()) {
-        Remove(Temporary_);
+        Remove();
         Temporary_.clear();
     }
 }

@@ -1,6 +1,7 @@
 #include "ImportSystem.h"
 
 #include "IoError.h"
+#include "StopCleanup.h"
 
 #include "Ansi.h"
 #include "WindowsText.h"
@@ -30,9 +31,21 @@ int ErrnoFor(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_WRITE_PROTECT: // a locked memory card or a read-only medium
+        return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
     default:
         return EIO;
     }
+}
+
+// The file's identity: its volume and its index on it.
+bool IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+    return ::GetFileInformationByHandle(handle, &information) != 0;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -90,6 +103,25 @@ std::FILE* OpenInput(const std::string& name) {
     return file;
 }
 
+bool SameFile(const std::string& name, std::FILE* file) {
+    // No access asked, only the file's identity; backup semantics would open a folder too.
+    const HANDLE named = ::CreateFileW(WindowsText::WideFromUtf8(name).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    const bool same =
+        IdentityOf(named, one) &&
+        IdentityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file))), other) &&
+        one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+        one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
 std::string ErrorText(int errnoValue) {
     return Ansi::ToUtf8(IoError::FromErrno(errnoValue).what());
 }
@@ -129,22 +161,66 @@ std::chrono::sys_days LocalToday() {
     return std::chrono::year(local.tm_year + 1900) / (local.tm_mon + 1) / local.tm_mday;
 }
 
-int ReplacingFile::CreateTemporary() {
-    const std::wstring wideTarget = WindowsText::WideFromUtf8(Target_);
-    const std::wstring stem = FolderOf(wideTarget) + L"\\~" + NameOf(wideTarget) + L"." +
-                              std::to_wstring(::GetCurrentProcessId()) + L".";
-    // CREATE_NEW, so that a name some other program holds is never taken over.
-    for (unsigned attempt = 0;; ++attempt) {
-        const std::wstring name = stem + std::to_wstring(attempt) + L".tmp";
-        const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (::GetLastError() == ERROR_FILE_EXISTS && attempt < 100) {
-                continue;
-            }
+int ReplacingFile::FindDestination() {
+    // Made full first: "C:NAME", relative to drive C's current folder, would otherwise give a
+    // temporary name with a colon in it, on NTFS a stream of a stray file "~C".
+    const std::wstring given = WindowsText::WideFromUtf8(Target_);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
+                                                full.data(), nullptr);
+        if (length == 0) {
             return ErrnoFor(::GetLastError());
         }
-        Temporary_ = WindowsText::Utf8FromWide(name);
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    Destination_ = WindowsText::Utf8FromWide(full);
+    const HANDLE existing =
+        ::CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        return 0; // a new file, or one the creation or the rename will say more about
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool disc = ::GetFileType(existing) == FILE_TYPE_DISK;
+    const bool folder = disc && IdentityOf(existing, information) &&
+                        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::CloseHandle(existing);
+    // A device such as NUL or CON is no file to replace.
+    return folder ? EISDIR : disc ? 0 : EINVAL;
+}
+
+int ReplacingFile::CreateTemporary() {
+    const std::wstring destination = WindowsText::WideFromUtf8(Destination_);
+    std::wstring folder = FolderOf(destination);
+    if (!folder.ends_with(L'\\')) {
+        folder += L'\\';
+    }
+    const std::wstring stem = folder + L"~" + NameOf(destination) + L"." +
+                              std::to_wstring(::GetCurrentProcessId()) + L".";
+    // CREATE_NEW, so that a name some other program holds is never taken over; FILE_SHARE_DELETE
+    // so that the console's handler may remove it while it is open.
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::wstring name = stem + std::to_wstring(attempt) + L".tmp";
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        {
+            StopCleanup held;
+            handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_FILE_EXISTS && attempt < 100) {
+                    continue;
+                }
+                return ErrnoFor(error);
+            }
+            Temporary_ = WindowsText::Utf8FromWide(name);
+            held.Watch(Temporary_);
+        }
         const int descriptor =
             ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (descriptor < 0) {
@@ -165,18 +241,22 @@ int ReplacingFile::SyncToDisc(std::FILE* file) {
     return ::FlushFileBuffers(handle) != 0 ? 0 : ErrnoFor(::GetLastError());
 }
 
-int ReplacingFile::Replace(const std::string& temporary, const std::string& target) {
+int ReplacingFile::Replace() {
     // MoveFileEx replaces the old file in one step; when it fails the old file stays whole.
-    if (::MoveFileExW(WindowsText::WideFromUtf8(temporary).c_str(),
-                      WindowsText::WideFromUtf8(target).c_str(),
+    StopCleanup held;
+    if (::MoveFileExW(WindowsText::WideFromUtf8(Temporary_).c_str(),
+                      WindowsText::WideFromUtf8(Destination_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         return ErrnoFor(::GetLastError());
     }
+    held.Forget();
     return 0;
 }
 
-void ReplacingFile::Remove(const std::string& temporary) noexcept {
-    ::DeleteFileW(WindowsText::WideFromUtf8(temporary).c_str());
+void ReplacingFile::Remove() noexcept {
+    StopCleanup held;
+    ::DeleteFileW(WindowsText::WideFromUtf8(Temporary_).c_str());
+    held.Forget();
 }
 
 } // namespace ImportSystem

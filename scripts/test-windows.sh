@@ -296,9 +296,52 @@ compare_import "acts valid on a given day" 0 . CIM10.TXT --date 31/12/2025 LIBCI
 compare_import "an impossible day" 2 . CIM10.TXT -d 31/02/2025 LIBCIM10MULTI.TXT
 compare_import "an unknown type" 2 . CIM10.TXT -t "v test" type-inconnu.txt
 compare_import "no file" 2 . CIM10.TXT -t "v test"
+compare_import "an input named as the output" 2 . LIBCIM10MULTI.TXT -o LIBCIM10MULTI.TXT \
+    CCAM.xlsx LIBCIM10MULTI.TXT
+compare_import "the output through another path to an input" 2 "Données été" ../CCAM.xlsx \
+    -o ".././CCAM.xlsx" ../CCAM.xlsx
+if ! cmp -s "$work/windows.written" "$fixtures/CCAM.xlsx"; then
+    echo "morvane-import.exe changed an input named as its output" >&2
+    exit 1
+fi
+compare_import "a folder as the output" 2 . CIM10.TXT -o "Données été" LIBCIM10MULTI.TXT
 compare_import "a bad option" 2 . CIM10.TXT --zzz LIBCIM10MULTI.TXT
 compare_import "version" 0 . CIM10.TXT --version
 echo "morvane-import.exe gives the Linux build's bytes on every case"
+
+# Ctrl-C while morvane-import.exe writes: Wine turns a SIGINT into the console's CTRL_C_EVENT,
+# handed to the program's handler on a thread of its own, as Windows does. The temporary file
+# goes and the old file stays; the status is Ctrl-C's, STATUS_CONTROL_C_EXIT, of which Wine
+# keeps the low byte. A release file of a million lines gives a second or so to send it in.
+stopped=$work/stopped
+mkdir -p "$stopped"
+cp "$fixtures/Données été/CIM10.TXT" "$stopped/CIM10.TXT"
+/usr/bin/python3 - "$stopped/LIBCIM10MULTI.TXT" <<'PYTHON'
+import sys
+with open(sys.argv[1], "wb") as release:
+    for i in range(1000000):
+        release.write(b"A%02d%04d|0|OOO|0|X|Libell\xe9 d'un diagnostic %d\r\n"
+                      % (10 + i % 90, i % 10000, i))
+PYTHON
+(cd "$stopped" && exec "$wine" "$build/import/morvane-import.exe" LIBCIM10MULTI.TXT 2>/dev/null) &
+importing=$!
+for _ in $(seq 3000); do
+    compgen -G "$stopped/~CIM10.TXT.*.tmp" >/dev/null && break
+    sleep 0.01
+done
+if ! compgen -G "$stopped/~CIM10.TXT.*.tmp" >/dev/null; then
+    echo "morvane-import.exe made no temporary file to stop it on" >&2
+    exit 1
+fi
+kill -INT "$importing"
+status=0
+wait "$importing" || status=$?
+if [ "$status" != 58 ] || [ "$(ls -A "$stopped" | LC_ALL=C sort | tr '\n' ' ')" != \
+    "CIM10.TXT LIBCIM10MULTI.TXT " ] || ! cmp -s "$stopped/CIM10.TXT" "$fixtures/Données été/CIM10.TXT"; then
+    echo "morvane-import.exe stopped by Ctrl-C: status $status, left:" $(ls -A "$stopped") >&2
+    exit 1
+fi
+echo "morvane-import.exe stopped by Ctrl-C leaves the old file and no temporary one"
 
 # The window program answers on the command line without opening a window.
 "$wine" "$build/app/Morvane.exe" --version | head -n 1

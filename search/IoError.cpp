@@ -38,6 +38,68 @@ int CodeFor(int errnoValue) {
     }
 }
 
+// The package's own French for the errno values without a code that a write, a rename or a
+// file on a network share can meet, so that these messages are French and the same on every
+// machine, whatever locales it has. Others are left to the C library.
+const char* FrenchText(int errnoValue) {
+    switch (errnoValue) {
+    case EINTR:
+        return "Appel système interrompu";
+    case ENOMEM:
+        return "Mémoire insuffisante";
+    case EBUSY:
+        return "Périphérique ou ressource occupé";
+    case EEXIST:
+        return "Le fichier existe déjà";
+    case EXDEV:
+        return "Déplacement impossible d'un système de fichiers à un autre";
+    case EINVAL:
+        return "Paramètre incorrect";
+    case ETXTBSY:
+        return "Fichier exécutable en cours d'utilisation";
+    case EFBIG:
+        return "Fichier trop volumineux";
+    case EMLINK:
+        return "Trop de liens";
+    case EROFS:
+        return "Système de fichiers en lecture seule";
+    case EAGAIN:
+        return "Ressource momentanément indisponible";
+    case EOVERFLOW:
+        return "Valeur trop grande pour le type de donnée";
+    case EOPNOTSUPP:
+        return "Opération non prise en charge";
+    case ETIMEDOUT:
+        return "Délai d'attente dépassé";
+    case ENOTCONN:
+        return "Système de fichiers déconnecté";
+    case ENETDOWN:
+        return "Réseau hors service";
+    case ENETUNREACH:
+        return "Réseau inaccessible";
+    case EHOSTUNREACH:
+        return "Hôte inaccessible";
+    case ECONNRESET:
+        return "Connexion réinitialisée par le correspondant";
+    case ECONNABORTED:
+        return "Connexion abandonnée";
+#ifdef EDQUOT // these three are not in every C library
+    case EDQUOT:
+        return "Quota d'espace disque dépassé";
+#endif
+#ifdef ESTALE
+    case ESTALE:
+        return "Fichier distant devenu inaccessible";
+#endif
+#ifdef EHOSTDOWN
+    case EHOSTDOWN:
+        return "Hôte hors service";
+#endif
+    default:
+        return nullptr;
+    }
+}
+
 #ifdef _WIN32
 // The C runtime has no locale objects to ask for French; its texts are English ASCII.
 std::string SystemText(int errnoValue) {
@@ -87,8 +149,11 @@ IoError IoError::FromErrno(int errnoValue) {
     if (code != 0) {
         return IoError(code, errnoValue, MessageFor(code));
     }
+    // The number stays, so that none of these texts passes for one of the program's codes.
+    const char* french = FrenchText(errnoValue);
     return IoError(0, errnoValue,
-                   SystemText(errnoValue) + " (errno " + std::to_string(errnoValue) + ")");
+                   (french != nullptr ? Ansi::FromUtf8(french) : SystemText(errnoValue)) +
+                       " (errno " + std::to_string(errnoValue) + ")");
 }
 
 std::string IoError::MessageFor(int code) {

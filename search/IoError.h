@@ -1,10 +1,11 @@
 #pragma once
 
-// A failed read or open of the reference file. Its code is a Windows system error code, the
-// code space the messages were written for; an errno value is translated where a code means the
-// same. Any other errno keeps no code and is shown with the system's own text and its number,
-// so that it can never pass for one of the program's codes (100 is a network error on Linux,
-// not a read beyond the end of the file).
+// A failed read, open or write of a file. Its code is a Windows system error code, the code
+// space the messages were written for; an errno value is translated where a code means the
+// same. Any other errno keeps no code and is shown with its number after its text, French of
+// the package's own for those a write or a rename meets and the system's for the rest, so that
+// it can never pass for one of the program's codes (100 is a network error on Linux, not a
+// read beyond the end of the file).
 
 #include "MorvaneError.h"
 

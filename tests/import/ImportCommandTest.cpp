@@ -1,4 +1,5 @@
 #include "ImportCommand.h"
+#include "FolderSnapshot.h"
 #include "ImportSystem.h"
 #include "WorkbookBuilder.h"
 
@@ -15,6 +16,10 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -352,8 +357,11 @@ TEST_F(ImportCommand, ReplacesAnOldFileWhole) {
 
 struct FailureCase {
     const char* Name;
+    // Makes what the case needs in the folder; a "-o" among them overrides the old file's.
     std::function<std::vector<std::string>(const TempDirectory&)> Arguments;
     std::string Message; // after "morvane-import: "; {dir} stands for the folder
+    // Root writes in a read-only folder: the case cannot happen to it.
+    bool NotAsRoot = false;
 };
 
 void PrintTo(const FailureCase& row, std::ostream* out) {
@@ -372,15 +380,21 @@ std::string Workbook(const TempDirectory& folder, const std::string& name,
 }
 
 // Any failure says what is wrong in one line, exits 2, and leaves the folder as it was: the old
-// file byte for byte, and nothing new.
+// file byte for byte, the inputs and links too, and nothing new.
 TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
+#ifndef _WIN32
+    if (GetParam().NotAsRoot && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes in a read-only folder; ImportFiles checks a read-only "
+                        "file system's message";
+    }
+#endif
     TempDirectory folder;
     const std::string output = folder.Write("CIM10.TXT", OldFile);
     std::vector<std::string> arguments{"-o", output};
     for (const std::string& argument : GetParam().Arguments(folder)) {
         arguments.push_back(argument);
     }
-    const std::set<std::string> before = Listing(folder.Path());
+    const std::map<std::string, std::string> before = FolderSnapshot(folder.Path());
     const Outcome outcome = Import(arguments);
     std::string message = GetParam().Message;
     // The folder's own separator, as the files' names are made with it.
@@ -393,8 +407,16 @@ TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Err, "morvane-import: " + message + "\n");
     EXPECT_EQ(Contents(output), OldFile);
-    EXPECT_EQ(Listing(folder.Path()), before);
+    EXPECT_EQ(FolderSnapshot(folder.Path()), before);
+    // A read-only folder is made writable again, for its removal.
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+        if (!entry.is_symlink() && entry.is_directory()) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+    }
 }
+
+const std::string NotReplaced = ", qui ne sera pas remplacé ; choisissez un autre fichier avec -o";
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ImportFailureCase,
@@ -472,6 +494,82 @@ INSTANTIATE_TEST_SUITE_P(
                     "caractères (et extension PMSI) », « Texte : titre-libellés-notes » et « Typo "
                     "ligne libellé »"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The output that is no file to replace, or one of the inputs: refused before anything is read.
+std::vector<FailureCase> OutputFailureCases() {
+    return {
+
+        FailureCase{"output_is_an_input",
+                    [](const TempDirectory& f) {
+                        const std::string release = f.Write("LIBCIM10MULTI.TXT", Release);
+                        return std::vector<std::string>{"-o", release, release};
+                    },
+                    "{dir}/LIBCIM10MULTI.TXT : c'est le fichier à importer "
+                    "{dir}/LIBCIM10MULTI.TXT" +
+                        NotReplaced},
+        // The files are compared, not their names.
+        FailureCase{"output_is_an_input_by_another_path",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{"-o", f.File("./a.xlsx"),
+                                                        f.Write("a.txt", Release),
+                                                        Workbook(f, "a.xlsx", Ccam())};
+                    },
+                    "{dir}/./a.xlsx : c'est le fichier à importer {dir}/a.xlsx" + NotReplaced},
+        FailureCase{
+            "output_is_a_folder",
+            [](const TempDirectory& f) {
+                fs::create_directory(f.Path() / "Sortie");
+                return std::vector<std::string>{"-o", f.File("Sortie"), f.Write("a.txt", Release)};
+            },
+            "{dir}/Sortie : c'est un dossier"},
+#ifdef _WIN32
+        // Renamed over, a device would be replaced by a file where the system lets it.
+        FailureCase{"output_is_a_device",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{"-o", "NUL", f.Write("a.txt", Release)};
+                    },
+                    "NUL : ce n'est pas un fichier ordinaire"},
+#else
+        FailureCase{
+            "output_is_a_fifo",
+            [](const TempDirectory& f) {
+                ::mkfifo(f.File("tube").c_str(), 0644);
+                return std::vector<std::string>{"-o", f.File("tube"), f.Write("a.txt", Release)};
+            },
+            "{dir}/tube : ce n'est pas un fichier ordinaire"},
+        FailureCase{"output_is_a_link_to_an_input",
+                    [](const TempDirectory& f) {
+                        fs::create_symlink("a.xlsx", f.Path() / "lien.xlsx");
+                        return std::vector<std::string>{"-o", f.File("lien.xlsx"),
+                                                        f.Write("a.txt", Release),
+                                                        Workbook(f, "a.xlsx", Ccam())};
+                    },
+                    "{dir}/lien.xlsx : c'est le fichier à importer {dir}/a.xlsx" + NotReplaced},
+        FailureCase{
+            "output_is_a_loop_of_links",
+            [](const TempDirectory& f) {
+                fs::create_symlink("boucle2", f.Path() / "boucle1");
+                fs::create_symlink("boucle1", f.Path() / "boucle2");
+                return std::vector<std::string>{"-o", f.File("boucle1"), f.Write("a.txt", Release)};
+            },
+            "{dir}/boucle1 : Nom de fichier incorrect"},
+        FailureCase{"a_read_only_folder",
+                    [](const TempDirectory& f) {
+                        fs::create_directory(f.Path() / "lecture seule");
+                        const std::string old = f.Write("lecture seule/CIM10.TXT", OldFile);
+                        fs::permissions(f.Path() / "lecture seule", fs::perms::owner_write,
+                                        fs::perm_options::remove);
+                        return std::vector<std::string>{"-o", old, f.Write("a.txt", Release)};
+                    },
+                    "{dir}/lecture seule/CIM10.TXT : impossible d'écrire dans son dossier : Accès "
+                    "au fichier refusé",
+                    true},
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, ImportFailureCase, testing::ValuesIn(OutputFailureCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ImportCommand, AnOutputFolderThatDoesNotExistIsAnError) {
     const std::string output = Folder.File("absent/CIM10.TXT");

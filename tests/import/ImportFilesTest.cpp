@@ -1,6 +1,8 @@
 // What the import does to the files around it on POSIX systems: a write that fails half way
-// leaves the old file, and the new file gets the old one's permissions or the usual ones.
+// leaves the old file, the new file gets the old one's permissions or the usual ones, a link
+// is written through, and the program stopped by a signal leaves no temporary file.
 
+#include "FolderSnapshot.h"
 #include "ImportCommand.h"
 #include "ImportSystem.h"
 
@@ -8,12 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <poll.h>
+#include <sched.h>
+#include <set>
+#include <spawn.h>
 #include <sstream>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -42,9 +58,9 @@ std::string Contents(const std::string& path) {
 }
 
 // A release file of many lines, so that the reference file is written in several pieces.
-std::string LargeRelease() {
+std::string LargeRelease(int lines = 20000) {
     std::string release;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < lines; ++i) {
         release += "A" + std::to_string(10 + i % 90) + std::to_string(i % 10000) +
                    "|0|OOO|0|X|Libell\xE9 assez long pour remplir le fichier " + std::to_string(i) +
                    "\r\n";
@@ -84,8 +100,9 @@ TEST(ImportFiles, AWriteThatFailsLeavesTheOldFile) {
         status = Import({"-o", output, release}, &error);
     }
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(error.rfind("morvane-import: " + output + " : écriture impossible : ", 0), 0u)
-        << error;
+    // French whatever locales the machine has, the number kept: 27 is no code of the program's.
+    EXPECT_EQ(error, "morvane-import: " + output +
+                         " : écriture impossible : Fichier trop volumineux (errno 27)\n");
     EXPECT_EQ(Contents(output), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
 }
@@ -101,6 +118,22 @@ TEST(ImportFiles, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+// Root replacing a user's file leaves it the user's.
+TEST(ImportFiles, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");
+    const std::string output = folder.Write("CIM10.TXT", "old");
+    ASSERT_EQ(::chown(output.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(Import({"-o", output, release}), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+}
+
 TEST(ImportFiles, ANewFileGetsTheUsualPermissions) {
     TempDirectory folder;
     const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");
@@ -112,5 +145,277 @@ TEST(ImportFiles, ANewFileGetsTheUsualPermissions) {
     ASSERT_EQ(::stat(folder.File("CIM10.TXT").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
+
+// Writes the whole text in a file, as /proc's maps want it: in one write.
+bool WriteWhole(const char* path, const std::string& text) {
+    const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
+    const bool written = descriptor >= 0 && ::write(descriptor, text.data(), text.size()) ==
+                                                static_cast<ssize_t>(text.size());
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    return written;
+}
+
+// A real read-only file system, where the machine lets a test make one: a tmpfs in user and
+// mount namespaces of a child's own, which containers may forbid (then the test is skipped, and
+// the texts below stand for it). The child says what the import said, or "skip".
+TEST(ImportFiles, AReadOnlyFileSystemIsNamedInFrench) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");
+    const fs::path mounted = folder.Path() / "lecture seule";
+    fs::create_directory(mounted);
+    const std::string output = (mounted / "CIM10.TXT").string();
+    const std::string old = "v2020\r\n";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string said = "skip";
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+            WriteWhole("/proc/self/setgroups", "deny") &&
+            WriteWhole("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
+            WriteWhole("/proc/self/gid_map", "0 " + std::to_string(group) + " 1") &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("morvane", mounted.c_str(), "tmpfs", 0, nullptr) == 0) {
+            std::ofstream(output, std::ios::binary) << old;
+            if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
+                std::string error;
+                const int imported = Import({"-o", output, release}, &error);
+                said = std::to_string(imported) + " " + error +
+                       (FileContents(output) == old ? "old file kept" : "old file changed");
+            }
+        }
+        const bool sent =
+            ::write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t count; (count = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+        said.append(chunk, static_cast<std::size_t>(count));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (said == "skip") {
+        GTEST_SKIP() << "no read-only file system can be mounted here";
+    }
+    EXPECT_EQ(said, "2 morvane-import: " + output +
+                        " : impossible d'écrire dans son dossier : Système de fichiers en lecture "
+                        "seule (errno 30)\nold file kept");
+}
+
+// Root writes in a read-only folder, and CI machines let no test mount a file system: the
+// texts of the errors a write meets are checked through the one the import's messages use.
+TEST(ImportFiles, WriteErrorsAreFrenchWhateverTheLocales) {
+    const std::pair<int, const char*> cases[] = {
+        {EROFS, "Système de fichiers en lecture seule (errno 30)"},
+        {EDQUOT, "Quota d'espace disque dépassé (errno 122)"},
+        {EFBIG, "Fichier trop volumineux (errno 27)"},
+        {ENOSPC, "Disque plein"},
+        {EACCES, "Accès au fichier refusé"},
+    };
+    for (const auto& [errnoValue, text] : cases) {
+        EXPECT_EQ(ImportSystem::ErrorText(errnoValue), text) << errnoValue;
+    }
+}
+
+const std::string OneDiagnosis = "A00|3|OOO|0|X|Chol\xE9ra\r\n";
+
+// What the import writes from a release file into a plain new file, whatever its format.
+std::string ReferenceFrom(const std::string& releaseBytes) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", releaseBytes);
+    EXPECT_EQ(Import({"-o", folder.File("CIM10.TXT"), "-t", "v", release}), 0);
+    return FileContents(folder.File("CIM10.TXT"));
+}
+
+struct LinkCase {
+    const char* Name;
+    // Makes the links in the folder, which has ref/CIM10.TXT and an empty liens/; gives -o.
+    std::function<std::string(const TempDirectory&)> Make;
+    std::string Written; // the file replaced or made, from the folder
+};
+
+void PrintTo(const LinkCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportThroughLinks : public testing::TestWithParam<LinkCase> {};
+
+// The file the links lead to is written, keeping its permissions; the links stay as they were,
+// and the temporary file, made beside that file, is gone.
+TEST_P(ImportThroughLinks, WritesTheFileTheyLeadTo) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    fs::create_directory(folder.Path() / "ref");
+    fs::create_directory(folder.Path() / "liens");
+    ::chmod(folder.Write("ref/CIM10.TXT", "old").c_str(), 0640);
+    const std::string output = GetParam().Make(folder);
+    std::map<std::string, std::string> expected = FolderSnapshot(folder.Path());
+    expected[GetParam().Written] = ReferenceFrom(OneDiagnosis);
+
+    // From elsewhere, so that a relative link is seen to be read from its own folder.
+    TempDirectory elsewhere;
+    const CurrentDirectory inside(elsewhere.Path());
+    ASSERT_EQ(Import({"-o", output, "-t", "v", release}), 0);
+    EXPECT_EQ(FolderSnapshot(folder.Path()), expected);
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.File("ref/CIM10.TXT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ImportThroughLinks,
+    testing::Values(LinkCase{"absolute_link",
+                             [](const TempDirectory& f) {
+                                 fs::create_symlink(f.Path() / "ref/CIM10.TXT",
+                                                    f.Path() / "CIM10.TXT");
+                                 return f.File("CIM10.TXT");
+                             },
+                             "ref/CIM10.TXT"},
+                    LinkCase{"relative_link_in_another_folder",
+                             [](const TempDirectory& f) {
+                                 fs::create_symlink("../ref/CIM10.TXT",
+                                                    f.Path() / "liens/CIM10.TXT");
+                                 return f.File("liens/CIM10.TXT");
+                             },
+                             "ref/CIM10.TXT"},
+                    LinkCase{"chain_of_links",
+                             [](const TempDirectory& f) {
+                                 fs::create_symlink("liens/a", f.Path() / "CIM10.TXT");
+                                 fs::create_symlink("b", f.Path() / "liens/a");
+                                 fs::create_symlink("../ref/CIM10.TXT", f.Path() / "liens/b");
+                                 return f.File("CIM10.TXT");
+                             },
+                             "ref/CIM10.TXT"},
+                    // As the shell's > does, the file a dangling link names is created.
+                    LinkCase{"dangling_link",
+                             [](const TempDirectory& f) {
+                                 fs::create_symlink("ref/nouveau.txt", f.Path() / "CIM10.TXT");
+                                 return f.File("CIM10.TXT");
+                             },
+                             "ref/nouveau.txt"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// In-process, the import leaves the signals' actions as it found them.
+TEST(ImportFiles, LeavesTheSignalActionsAsTheyWere) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    void (*const before)(int) = std::signal(SIGTERM, SIG_DFL);
+    ASSERT_EQ(std::signal(SIGHUP, SIG_IGN), SIG_DFL);
+    ASSERT_EQ(Import({"-o", folder.File("CIM10.TXT"), release}), 0);
+    EXPECT_EQ(std::signal(SIGTERM, before), SIG_DFL);
+    EXPECT_EQ(std::signal(SIGHUP, SIG_DFL), SIG_IGN);
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
+}
+
+struct StopCase {
+    const char* Name;
+    int Signal;
+    bool StartedIgnoring; // as nohup starts a program, or a shell its background jobs
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportStopped : public testing::TestWithParam<StopCase> {};
+
+// The real program, sent the signal once its temporary file is there: it removes the file and
+// dies of the signal, the old file as it was. A signal it was started ignoring does not stop it.
+TEST_P(ImportStopped, LeavesNoTemporaryFile) {
+    static const std::string release = LargeRelease(400000); // 27 MB: a tenth of a second
+    TempDirectory folder;
+    const std::string input = folder.Write("LIB.TXT", release);
+    const std::string old = "v2020\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
+    const std::string output = folder.Write("CIM10.TXT", old);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_CREATE), 0);
+
+    // The program starts with the three signals' default actions, but for the one ignored.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+        if (!GetParam().StartedIgnoring || stop != GetParam().Signal) {
+            sigaddset(&defaults, stop);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = MORVANE_IMPORT_PATH;
+    std::string name = "morvane-import";
+    std::string option = "-o";
+    std::string outputArgument = output;
+    std::string inputArgument = input;
+    char* argv[] = {name.data(), option.data(), outputArgument.data(), inputArgument.data(),
+                    nullptr};
+    // An ignored action is kept through exec.
+    const auto previous =
+        GetParam().StartedIgnoring ? std::signal(GetParam().Signal, SIG_IGN) : SIG_DFL;
+    pid_t child = -1;
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    if (GetParam().StartedIgnoring) {
+        std::signal(GetParam().Signal, previous);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+
+    // The temporary file's creation, as soon as it happens.
+    bool created = false;
+    alignas(inotify_event) char events[4096];
+    pollfd waiting{watch, POLLIN, 0};
+    while (!created && ::poll(&waiting, 1, 20000) == 1) {
+        const ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            created = created || (event->len > 0 && event->name[0] == '.');
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(created);
+    ::kill(child, GetParam().Signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    if (GetParam().StartedIgnoring) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(FileContents(output), old);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
+        EXPECT_EQ(FileContents(output), old);
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ImportStopped,
+                         testing::Values(StopCase{"ctrl_c", SIGINT, false},
+                                         StopCase{"terminated", SIGTERM, false},
+                                         StopCase{"terminal_closed", SIGHUP, false},
+                                         StopCase{"ignored_hang_up", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

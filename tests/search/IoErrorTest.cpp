@@ -77,6 +77,51 @@ TEST(IoError, ErrnoWithACodeShowsTheCodesMessage) {
     }
 }
 
+// Those a write, a rename or a network share can meet have the package's own French texts,
+// whatever locales the machine has, and keep their number after it: 30 is a read-only file
+// system on Linux, not the program's read fault, and 100 and 101 network errors.
+const std::pair<int, const char*> FrenchTextCases[] = {
+    {EINTR, "Appel système interrompu"},
+    {ENOMEM, "Mémoire insuffisante"},
+    {EBUSY, "Périphérique ou ressource occupé"},
+    {EEXIST, "Le fichier existe déjà"},
+    {EXDEV, "Déplacement impossible d'un système de fichiers à un autre"},
+    {EINVAL, "Paramètre incorrect"},
+    {ETXTBSY, "Fichier exécutable en cours d'utilisation"},
+    {EFBIG, "Fichier trop volumineux"},
+    {EMLINK, "Trop de liens"},
+    {EROFS, "Système de fichiers en lecture seule"},
+    {EAGAIN, "Ressource momentanément indisponible"},
+    {EOVERFLOW, "Valeur trop grande pour le type de donnée"},
+    {EOPNOTSUPP, "Opération non prise en charge"},
+    {ETIMEDOUT, "Délai d'attente dépassé"},
+    {ENOTCONN, "Système de fichiers déconnecté"},
+    {ENETDOWN, "Réseau hors service"},
+    {ENETUNREACH, "Réseau inaccessible"},
+    {EHOSTUNREACH, "Hôte inaccessible"},
+    {ECONNRESET, "Connexion réinitialisée par le correspondant"},
+    {ECONNABORTED, "Connexion abandonnée"},
+#ifdef EDQUOT
+    {EDQUOT, "Quota d'espace disque dépassé"},
+#endif
+#ifdef ESTALE
+    {ESTALE, "Fichier distant devenu inaccessible"},
+#endif
+#ifdef EHOSTDOWN
+    {EHOSTDOWN, "Hôte hors service"},
+#endif
+};
+
+TEST(IoError, WriteErrorsWithoutACodeShowTheirFrenchTextAndNumber) {
+    for (const auto& [errnoValue, utf8] : FrenchTextCases) {
+        const IoError error = IoError::FromErrno(errnoValue);
+        EXPECT_EQ(Ansi::ToUtf8(error.what()),
+                  std::string(utf8) + " (errno " + std::to_string(errnoValue) + ")")
+            << errnoValue;
+        EXPECT_EQ(error.Code(), 0) << errnoValue;
+    }
+}
+
 // The texts and numbers below are the GNU C library's.
 #ifdef __GLIBC__
 struct SystemTextCase {
@@ -85,32 +130,11 @@ struct SystemTextCase {
     const char* C; // where the C library has no French texts
 };
 
-// Others show the C library's text and their number, never a text or number of the program's:
-// 100, 101 and 106 are network errors on Linux, 30 a read-only file system, 4 EINTR.
+// The rest show the C library's text and their number, never a text or number of the
+// program's: 106 is a network error on Linux.
 const SystemTextCase SystemTextCases[] = {
-    {ENETDOWN, "Le réseau ne fonctionne pas (errno 100)", "Network is down (errno 100)"},
-    {ENETUNREACH, "Le réseau n'est pas accessible (errno 101)",
-     "Network is unreachable (errno 101)"},
     {EISCONN, "Noeud final de transport déjà connecté (errno 106)",
      "Transport endpoint is already connected (errno 106)"},
-    {EROFS, "Système de fichiers accessible en lecture seulement (errno 30)",
-     "Read-only file system (errno 30)"},
-    {EINTR, "Appel système interrompu (errno 4)", "Interrupted system call (errno 4)"},
-    {EDQUOT, "Débordement du quota d'espace disque (errno 122)", "Disk quota exceeded (errno 122)"},
-    {ENOMEM, "Ne peut allouer de la mémoire (errno 12)", "Cannot allocate memory (errno 12)"},
-    {EFBIG, "Fichier trop gros (errno 27)", "File too large (errno 27)"},
-    {EOVERFLOW, "Valeur trop grande pour le type défini de données (errno 75)",
-     "Value too large for defined data type (errno 75)"},
-    {ESTALE, "Panne d'accès au fichier (errno 116)", "Stale file handle (errno 116)"},
-    {ETIMEDOUT, "Connexion terminée par expiration du délai d'attente (errno 110)",
-     "Connection timed out (errno 110)"},
-    {EHOSTDOWN, "L'hôte cible est arrêté ou en panne (errno 112)", "Host is down (errno 112)"},
-    {EHOSTUNREACH, "Aucun chemin d'accès pour atteindre l'hôte cible (errno 113)",
-     "No route to host (errno 113)"},
-    {ECONNRESET, "Connexion ré-initialisée par le correspondant (errno 104)",
-     "Connection reset by peer (errno 104)"},
-    {ECONNABORTED, "Le logiciel a provoqué l'abandon de la connexion (errno 103)",
-     "Software caused connection abort (errno 103)"},
     {ENOLINK, "Le lien a été endommagé (errno 67)", "Link has been severed (errno 67)"},
 };
 

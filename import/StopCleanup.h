@@ -1,0 +1,30 @@
+#pragma once
+
+// Removes the import's temporary file when the program is stopped from outside, which ends it
+// without running a destructor: on Linux the signals of Ctrl-C, of a TERM and of a closed
+// terminal (HUP), on Windows the console's control events. It only removes the file: the
+// program still ends as the stop wants, of the same signal on Linux, with Ctrl-C's status on
+// Windows. A signal the program was started ignoring stays ignored.
+//
+// While one of these lives, a stop waits, so that making, renaming or removing the file and
+// giving or forgetting its name happen as one step. The handlers are the process's: one file
+// at a time is watched, and one object lives at a time.
+
+#include <string>
+
+namespace ImportSystem {
+
+class StopCleanup {
+public:
+    StopCleanup();
+    ~StopCleanup();
+    StopCleanup(const StopCleanup&) = delete;
+    StopCleanup& operator=(const StopCleanup&) = delete;
+
+    // A stop from now on removes this file, named as the system's calls take it.
+    void Watch(const std::string& temporary);
+    // The file is renamed or removed: a stop has nothing left to remove.
+    void Forget() noexcept;
+};
+
+} // namespace ImportSystem

@@ -29,7 +29,7 @@ public:
             const std::size_t size = Items_.Finish();
             const std::string_view text(Table_.Bytes_.data() + Table_.Bytes_.size() - size, size);
             if (!StringItems::FitsInACell(text)) {
-                Refuse("le texte " + Grouped(Table_.Ends_.size() + 1) + " a plus de " +
+                Refuse(": le texte " + Grouped(Table_.Ends_.size() + 1) + " a plus de " +
                        Grouped(StringItems::CellLimit) + " caractères, la limite d'une cellule");
             }
             Table_.Ends_.push_back(static_cast<std::uint32_t>(Table_.Bytes_.size()));

@@ -29,8 +29,7 @@ public:
             const std::size_t size = Items_.Finish();
             const std::string_view text(Table_.Bytes_.data() + Table_.Bytes_.size() - size, size);
             if (!StringItems::FitsInACell(text)) {
-                Refuse(": le texte " + Grouped(Table_.Ends_.size() + 1) + " a plus de " +
-                       Grouped(StringItems::CellLimit) + " caractères, la limite d'une cellule");
+                RefuseTooLong();
             }
             Table_.Ends_.push_back(static_cast<std::uint32_t>(Table_.Bytes_.size()));
             InItem_ = false;
@@ -43,7 +42,11 @@ public:
         if (!Items_.Collecting()) {
             return;
         }
-        // Checked before the text is added, so that the block never grows past its bound.
+        // Checked before the text is added, so that neither the item nor the block grows past
+        // its bound.
+        if (Items_.Collected() + text.size() > StringItems::WrittenLimit) {
+            RefuseTooLong();
+        }
         if (Table_.Bytes_.size() + text.size() > SharedStrings::ByteLimit) {
             Refuse("a plus de " + std::to_string(SharedStrings::ByteLimit >> 20) + " Mio de texte");
         }
@@ -51,6 +54,10 @@ public:
     }
 
 private:
+    [[noreturn]] void RefuseTooLong() const {
+        Refuse(": le texte " + Grouped(Table_.Ends_.size() + 1) + " a plus de " +
+               Grouped(StringItems::CellLimit) + " caractères, la limite d'une cellule");
+    }
     [[noreturn]] void Refuse(const std::string& what) const {
         throw ImportFailure(Zip_.Name() + " : classeur refusé : " + Part_ + " " + what);
     }

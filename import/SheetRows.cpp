@@ -52,6 +52,11 @@ void SheetRows::Fail(Fault fault, const std::string& what) const {
         Part_ + ", ligne " + std::to_string(RowNumber_) + " : " + what);
 }
 
+void SheetRows::RefuseTooLong() const {
+    Fail(Fault::Refused, "une cellule de plus de " + Grouped(StringItems::CellLimit) +
+                             " caractères, la limite d'une cellule");
+}
+
 void SheetRows::Start(std::string_view name, const char* const* attributes) {
     if (Done_) {
         return; // what follows the rows is not read
@@ -172,8 +177,7 @@ void SheetRows::EndCell() {
             Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
         const std::string_view text(Text_.data() + CellBegin_, size);
         if (!StringItems::FitsInACell(text)) {
-            Fail(Fault::Refused, "une cellule de plus de " + Grouped(StringItems::CellLimit) +
-                                     " caractères, la limite d'une cellule");
+            RefuseTooLong();
         }
         cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), static_cast<std::uint32_t>(size)};
     }
@@ -187,7 +191,11 @@ void SheetRows::Text(std::string_view text) {
     if (!Kept_ || (!InValue_ && !(InInline_ && Inline_.Collecting()))) {
         return;
     }
-    // Checked before the text is added, so that the buffer never grows past its bound.
+    // Checked before the text is added, so that neither the cell nor the row grows past its
+    // bound.
+    if (Text_.size() - CellBegin_ + text.size() > StringItems::WrittenLimit) {
+        RefuseTooLong();
+    }
     if (Text_.size() + text.size() > RowTextLimit) {
         Fail(Fault::Refused,
              "plus de " + std::to_string(RowTextLimit >> 20) + " Mio de texte dans une ligne");

@@ -74,6 +74,7 @@ private:
     void StartCell(const char* const* attributes);
     void EndCell();
     [[noreturn]] void Fail(Fault fault, const std::string& what) const;
+    [[noreturn]] void RefuseTooLong() const;
 
     const SharedStrings& Strings_;
     const std::string& Name_;

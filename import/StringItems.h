@@ -15,6 +15,8 @@ public:
     // A cell's text holds at most this many characters (UTF-16 units), the spreadsheet format's
     // own limit.
     static constexpr std::size_t CellLimit = 32767;
+    // No text as written is longer when it fits: _xHHHH_, seven bytes, is one character.
+    static constexpr std::size_t WrittenLimit = 7 * CellLimit;
 
     // Begins an item whose text is appended to `into`, which must outlive it.
     void Begin(std::string& into);
@@ -23,6 +25,8 @@ public:
     void Text(std::string_view text);
     // Whether the text now given would be kept.
     bool Collecting() const { return Collecting_ && Into_ != nullptr; }
+    // The bytes of the item so far, as written.
+    std::size_t Collected() const { return Into_ != nullptr ? Into_->size() - Begin_ : 0; }
     // Ends the item, its text unescaped at the end of the buffer; gives its size in bytes.
     std::size_t Finish();
 

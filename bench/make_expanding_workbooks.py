@@ -2,7 +2,8 @@
 """Makes workbooks of a few kilobytes whose parts inflate far past their size, the ones a
 reader that copies or queues what it inflates turns into gigabytes: one long shared string that
 thousands of cells point to, a hundred million empty shared strings, rows of long inline strings
-and markup nested without end. Each sheet has the CCAM list's titles in its first row, so that
+and markup nested without end; and a list of a million acts, each of its own code, which is
+within every bound and must be imported. Each sheet has the CCAM list's titles in its first row, so that
 the import reads it as the list.
 
     make_expanding_workbooks.py FOLDER          the benchmark's workbooks, into FOLDER
@@ -11,6 +12,7 @@ the import reads it as the list.
                                                 as a whole archive)
 """
 
+import io
 import sys
 import zipfile
 from pathlib import Path
@@ -51,14 +53,17 @@ def sheet(rows):
 
 def write(path, parts, first_byte=None):
     """parts: name to text, or to a list of pieces written one after the other."""
+    archive_bytes = io.BytesIO()
+    with zipfile.ZipFile(archive_bytes, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for name, text in parts.items():
+            with archive.open(name, "w", force_zip64=True) as entry:
+                for piece in text if isinstance(text, list) else [text]:
+                    entry.write(piece.encode("utf-8"))
     with open(path, "wb") as file:
+        # The fuzzer takes the first byte for itself: the archive after it is whole.
         if first_byte is not None:
             file.write(bytes([first_byte]))
-        with zipfile.ZipFile(file, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-            for name, text in parts.items():
-                with archive.open(name, "w", force_zip64=True) as entry:
-                    for piece in text if isinstance(text, list) else [text]:
-                        entry.write(piece.encode("utf-8"))
+        file.write(archive_bytes.getvalue())
 
 
 def long_shared_string(length, cells):
@@ -89,6 +94,22 @@ def long_inline_rows(length, rows):
                    f'<c t="inlineStr"><is><t>{label}</t></is></c>'
                    '<c t="inlineStr"><is><t>T</t></is></c></row>' for i in range(rows))
     parts["xl/worksheets/sheet1.xml"] = sheet(body)
+    return parts
+
+
+def distinct_acts(count):
+    """A list of `count` acts, each of its own code: within every bound, and to be imported."""
+    parts = workbook_parts()
+    parts["xl/sharedStrings.xml"] = f"<sst>{title_items()}</sst>"
+
+    def code(n):
+        letters = "".join(chr(65 + n // 1000 // 26 ** i % 26) for i in range(4))
+        return f"{letters}{n % 1000:03d}"
+
+    cell = '<c t="inlineStr"><is><t>{}</t></is></c>'
+    rows = (f'<row>{cell.format(code(n))}<c/>{cell.format("L")}</row>' for n in range(count))
+    parts["xl/worksheets/sheet1.xml"] = [sheet("")[:-len("</sheetData></worksheet>")],
+                                         *rows, "</sheetData></worksheet>"]
     return parts
 
 
@@ -124,6 +145,7 @@ def main():
         "one_32767_byte_string_in_100000_cells.xlsx": long_shared_string(32767, 100000),
         "100_million_empty_strings.xlsx": empty_shared_strings(100_000_000),
         "nested_10_million_deep.xlsx": nested(10_000_000),
+        "a_million_distinct_acts.xlsx": distinct_acts(1_048_575),
     }
     for name, parts in made.items():
         write(folder / name, parts)

@@ -103,9 +103,9 @@ void SheetRows::StartCell(const char* const* attributes) {
     for (; attributes[0] != nullptr; attributes += 2) {
         const std::string_view name = XmlReader::LocalName(attributes[0]);
         if (name == "r") {
-            reference = attributes[1];
+            reference = XmlReader::ShortText(attributes[1]);
         } else if (name == "t") {
-            type = attributes[1];
+            type = XmlReader::ShortText(attributes[1]);
         }
     }
     const long referenced = reference.empty() ? -1 : ColumnOf(reference);
@@ -160,17 +160,8 @@ void SheetRows::EndCell() {
     Reader_.WantText(false);
     Span cell;
     if (Kind_ == Kind::Shared) {
-        const std::string_view value = std::string_view(Text_).substr(CellBegin_);
-        const std::size_t begin = std::min(value.find_first_not_of(" \t\r\n"), value.size());
-        const std::size_t end = value.find_last_not_of(" \t\r\n") + 1;
-        std::size_t index = 0;
-        const auto parsed = std::from_chars(value.data() + begin, value.data() + end, index);
-        if (begin >= end || parsed.ec != std::errc() || parsed.ptr != value.data() + end ||
-            index >= Strings_.Count()) {
-            Fail(Fault::Damaged, "une cellule renvoie à un texte qui n'existe pas");
-        }
+        const std::string_view text = Strings_.Text(SharedIndex());
         Text_.resize(CellBegin_);
-        const std::string_view text = Strings_.Text(index);
         cell = {text.data(), 0, static_cast<std::uint32_t>(text.size())};
     } else {
         const std::size_t size =
@@ -181,10 +172,38 @@ void SheetRows::EndCell() {
         }
         cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), static_cast<std::uint32_t>(size)};
     }
-    if (Cells_.size() <= Column_) {
+    // Cells mostly come in the order of their columns.
+    if (Cells_.size() == Column_) {
+        Cells_.push_back(cell);
+        return;
+    }
+    if (Cells_.size() < Column_) {
         Cells_.resize(Column_ + 1);
     }
     Cells_[Column_] = cell;
+}
+
+std::size_t SheetRows::SharedIndex() const {
+    const std::string_view value = std::string_view(Text_).substr(CellBegin_);
+    // Digits alone, as every writer gives them, are read at once.
+    std::size_t index = 0;
+    bool digits = !value.empty() && value.size() <= 9;
+    for (std::size_t i = 0; digits && i < value.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+        digits = digit <= 9;
+        index = index * 10 + digit;
+    }
+    if (digits && index < Strings_.Count()) {
+        return index;
+    }
+    const std::size_t begin = std::min(value.find_first_not_of(" \t\r\n"), value.size());
+    const std::size_t end = value.find_last_not_of(" \t\r\n") + 1;
+    const auto parsed = std::from_chars(value.data() + begin, value.data() + end, index);
+    if (begin >= end || parsed.ec != std::errc() || parsed.ptr != value.data() + end ||
+        index >= Strings_.Count()) {
+        Fail(Fault::Damaged, "une cellule renvoie à un texte qui n'existe pas");
+    }
+    return index;
 }
 
 void SheetRows::Text(std::string_view text) {

@@ -73,6 +73,8 @@ private:
     void StartRow(const char* const* attributes);
     void StartCell(const char* const* attributes);
     void EndCell();
+    // The shared string a cell's value points to; throws when there is none.
+    std::size_t SharedIndex() const;
     [[noreturn]] void Fail(Fault fault, const std::string& what) const;
     [[noreturn]] void RefuseTooLong() const;
 

@@ -59,6 +59,25 @@ public:
     // An attribute's value by its name without prefix, or null.
     static const char* Attribute(const char* const* attributes, std::string_view name);
     static std::string_view LocalName(std::string_view name);
+    // The same of expat's names, found in one pass: names and values of a few bytes are read
+    // for every cell, where a call of strlen costs more than the scan.
+    static std::string_view LocalName(const char* name) {
+        const char* local = name;
+        const char* end = name;
+        for (; *end != '\0'; ++end) {
+            if (*end == ':') {
+                local = end + 1;
+            }
+        }
+        return std::string_view(local, static_cast<std::size_t>(end - local));
+    }
+    static std::string_view ShortText(const char* text) {
+        const char* end = text;
+        while (*end != '\0') {
+            ++end;
+        }
+        return std::string_view(text, static_cast<std::size_t>(end - text));
+    }
 
     // Expat's memory, charged to the reader that allocates it; opaque outside the reader.
     struct Account {

@@ -16,9 +16,9 @@ class ZipArchive;
 class SharedStrings {
 public:
     // A year's CCAM holds some 32,000 strings and 2.5 MB of their text: both bounds leave room
-    // for many times as much and keep the table under 30 MB.
-    static constexpr std::size_t CountLimit = 1024 * 1024;
-    static constexpr std::size_t ByteLimit = 24 * 1024 * 1024;
+    // for many times as much and keep the table under 20 MB, a third of the import's 64.
+    static constexpr std::size_t CountLimit = 512 * 1024;
+    static constexpr std::size_t ByteLimit = 16 * 1024 * 1024;
 
     SharedStrings() = default;
     // Reads the part of the archive; throws ImportFailure.

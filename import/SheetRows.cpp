@@ -92,6 +92,10 @@ void SheetRows::StartRow(const char* const* attributes) {
         Fail(Fault::Damaged, "une ligne au-delà de la dernière (" + Grouped(RowLimit) + ")");
     }
     Cells_.clear();
+    // A row of long texts leaves no large buffer behind it for the rows after it.
+    if (Text_.capacity() > LargeRowText) {
+        std::string().swap(Text_);
+    }
     Text_.clear();
     NextColumn_ = 0;
     Kept_ = false;

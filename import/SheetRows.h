@@ -30,6 +30,8 @@ public:
     // The text of a row's kept inline strings and values: room for a hundred cells at their
     // longest, where a real row holds a few hundred bytes.
     static constexpr std::size_t RowTextLimit = 4 * 1024 * 1024;
+    // Far more than a real row's; a buffer grown past it is given back after its row.
+    static constexpr std::size_t LargeRowText = 256 * 1024;
 
     // One reader at a time for a workbook, as they share its archive.
     SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet);

@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 #include "ImportSystem.h"
+#include "SharedStrings.h"
 #include "WorkbookBuilder.h"
 
 #include "CodeEntry.h"
@@ -485,14 +486,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"a_huge_count_of_empty_shared_strings",
                     [](const TempDirectory& f) {
                         std::string items;
-                        for (int i = 0; i <= 1 << 20; ++i) {
+                        for (std::size_t i = 0; i <= SharedStrings::CountLimit; ++i) {
                             items += "<si/>";
                         }
                         return std::vector<std::string>{Workbook(
                             f, "a.xlsx",
                             Ccam().Part("xl/sharedStrings.xml", "<sst>" + items + "</sst>"))};
                     },
-                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 1 048 576 "
+                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 524 288 "
                     "textes"},
         FailureCase{"a_label_past_the_cell_limit",
                     [](const TempDirectory& f) {
@@ -508,13 +509,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"shared_strings_past_their_block",
                     [](const TempDirectory& f) {
                         std::vector<WorkbookBuilder::Row> rows{ListTitles()};
-                        for (int i = 0; i < 800; ++i) {
+                        for (std::size_t i = 0; i <= SharedStrings::ByteLimit / 32000; ++i) {
                             rows.push_back({"", std::to_string(i) + std::string(32000, 'x'), "T"});
                         }
                         return std::vector<std::string>{
                             Workbook(f, "a.xlsx", WorkbookBuilder().Sheet("CCAM", rows))};
                     },
-                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 24 Mio de "
+                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 16 Mio de "
                     "texte"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -1,6 +1,7 @@
 #include "Workbook.h"
 #include "ImportFailure.h"
 #include "ImportSystem.h"
+#include "SharedStrings.h"
 #include "WorkbookBuilder.h"
 
 #include "TempDirectory.h"
@@ -18,10 +19,12 @@ struct CloseFile {
 };
 
 // What a reader of every sheet sees: a line a row, "number width: cell|cell|...", or the
-// message it fails with; and the most memory its tables and its rows held at once.
+// message it fails with; and the most memory its tables and its rows held at once, and what
+// they held at the last row.
 struct Reading {
     std::variant<std::vector<std::string>, std::string> Seen;
     std::size_t MostHeld = 0;
+    std::size_t LastHeld = 0;
 };
 
 Reading ReadRows(const WorkbookBuilder& builder, std::size_t columns = Workbook::ColumnLimit) {
@@ -42,8 +45,8 @@ Reading ReadRows(const WorkbookBuilder& builder, std::size_t columns = Workbook:
                     line += (i > 0 ? "|" : " ") + std::string(rows.Cell(i));
                 }
                 lines.push_back(line);
-                reading.MostHeld =
-                    std::max(reading.MostHeld, workbook.HeldBytes() + rows.HeldBytes());
+                reading.LastHeld = workbook.HeldBytes() + rows.HeldBytes();
+                reading.MostHeld = std::max(reading.MostHeld, reading.LastHeld);
             }
         }
         reading.Seen = lines;
@@ -200,14 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
             "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : une "
             "cellule de plus de 32 767 caractères, la limite d'une cellule"},
         RefusalCase{"a_huge_count_of_empty_shared_strings",
-                    SharedStringsOf(Repeated("<si/>", (1 << 20) + 1), ""),
-                    "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 1 048 576 "
+                    SharedStringsOf(Repeated("<si/>", SharedStrings::CountLimit + 1), ""),
+                    "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 524 288 "
                     "textes"},
         RefusalCase{"shared_strings_over_their_block",
                     SharedStringsOf(Repeated("<si><t>" + std::string(32000, 'y') + "</t></si>",
-                                             (24 << 20) / 32000 + 1),
+                                             SharedStrings::ByteLimit / 32000 + 1),
                                     ""),
-                    "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 24 Mio de "
+                    "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 16 Mio de "
                     "texte"},
         RefusalCase{
             "a_row_over_its_text",
@@ -257,6 +260,16 @@ TEST(WorkbookMemory, ReadingASheetHoldsOneRow) {
     ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(reading.Seen));
     EXPECT_EQ(std::get<std::vector<std::string>>(reading.Seen).size(), 20000u);
     EXPECT_LT(reading.MostHeld, 1u << 20);
+}
+
+// A row of long texts is held while it is read, and its buffer given back after it.
+TEST(WorkbookMemory, ALongRowLeavesNoLargeBufferBehind) {
+    std::vector<WorkbookBuilder::Row> rows{
+        WorkbookBuilder::Row(100, std::string(30000, 'l')), {"a"}, {"b"}};
+    const Reading reading = ReadRows(WorkbookBuilder().Sheet("A", rows).WithInlineStrings());
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(reading.Seen));
+    EXPECT_GT(reading.MostHeld, 3000000u);
+    EXPECT_LT(reading.LastHeld, 1u << 20);
 }
 
 } // namespace

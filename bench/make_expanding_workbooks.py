@@ -2,8 +2,8 @@
 """Makes workbooks of a few kilobytes whose parts inflate far past their size, the ones a
 reader that copies or queues what it inflates turns into gigabytes: one long shared string that
 thousands of cells point to, a hundred million empty shared strings, rows of long inline strings
-and markup nested without end; and a list of a million acts, each of its own code, which is
-within every bound and must be imported. Each sheet has the CCAM list's titles in its first row, so that
+and markup nested without end; and a list of a million acts, each of its own code, and one
+with every bound nearly reached at once, which are within them and must be imported. Each sheet has the CCAM list's titles in its first row, so that
 the import reads it as the list.
 
     make_expanding_workbooks.py FOLDER          the benchmark's workbooks, into FOLDER
@@ -113,6 +113,21 @@ def distinct_acts(count):
     return parts
 
 
+def every_bound_at_once():
+    """Shared strings near their bounds, a title row of 4 MB of text, a million distinct acts
+    and a start tag of 768 KiB, which expat holds several times over as it grows its buffer:
+    within every bound, and to be imported."""
+    parts = distinct_acts(1_048_000)
+    parts["xl/sharedStrings.xml"] = [f"<sst>{title_items()}"] + \
+        [f"<si><t>{n:05d}{'z' * 31995}</t></si>" for n in range(520)] + ["</sst>"]
+    sheet_parts = parts["xl/worksheets/sheet1.xml"]
+    long_cells = "".join(f'<c t="inlineStr"><is><t>{"w" * 32000}</t></is></c>'
+                         for _ in range(127))
+    sheet_parts[0] = sheet_parts[0].replace("</row>", long_cells + "</row>", 1)
+    sheet_parts.insert(-1, f'<row spans="{"9" * (3 << 18)}"/>')
+    return parts
+
+
 def nested(depth):
     parts = workbook_parts()
     parts["xl/sharedStrings.xml"] = f"<sst>{title_items()}</sst>"
@@ -146,6 +161,7 @@ def main():
         "100_million_empty_strings.xlsx": empty_shared_strings(100_000_000),
         "nested_10_million_deep.xlsx": nested(10_000_000),
         "a_million_distinct_acts.xlsx": distinct_acts(1_048_575),
+        "every_bound_at_once.xlsx": every_bound_at_once(),
     }
     for name, parts in made.items():
         write(folder / name, parts)

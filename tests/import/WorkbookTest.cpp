@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusalCase {
     const char* Name;
-    WorkbookBuilder Workbook;
+    // Made when the case runs: some take megabytes.
+    std::function<WorkbookBuilder()> Workbook;
     std::string Expected;
 };
 
@@ -176,63 +178,81 @@ class WorkbookRefusal : public testing::TestWithParam<RefusalCase> {};
 // A workbook that would expand past the reader's bounds stops it with one message.
 TEST_P(WorkbookRefusal, StopsTheReading) {
     using Seen = std::variant<std::vector<std::string>, std::string>;
-    EXPECT_EQ(ReadRows(GetParam().Workbook).Seen, Seen(GetParam().Expected));
+    EXPECT_EQ(ReadRows(GetParam().Workbook()).Seen, Seen(GetParam().Expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, WorkbookRefusal,
     testing::Values(
         RefusalCase{"a_shared_string_over_the_cell_limit_for_thousands_of_cells",
-                    SharedStringsOf("<si><t>" + std::string(1 << 20, 'x') + "</t></si>",
-                                    Repeated("<row><c t=\"s\"><v>0</v></c></row>", 4000)),
+                    [] {
+                        return SharedStringsOf(
+                            "<si><t>" + std::string(1 << 20, 'x') + "</t></si>",
+                            Repeated("<row><c t=\"s\"><v>0</v></c></row>", 4000));
+                    },
                     "ccam.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 1 a plus de "
                     "32 767 caractères, la limite d'une cellule"},
         RefusalCase{"a_shared_string_one_past_the_limit",
-                    SharedStringsOf("<si><t>a</t></si><si><r><t>" + Cell32767 + "</t></r><r><t>" +
-                                        "x</t></r></si>",
-                                    ""),
+                    [] {
+                        return SharedStringsOf("<si><t>a</t></si><si><r><t>" + Cell32767 +
+                                                   "</t></r><r><t>" + "x</t></r></si>",
+                                               "");
+                    },
                     "ccam.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 2 a plus de "
                     "32 767 caractères, la limite d'une cellule"},
         RefusalCase{"an_inline_string_one_past_the_limit",
-                    SheetData("<row>" + InlineCell(Pairs16383 + "x") + "</row>"),
+                    [] { return SheetData("<row>" + InlineCell(Pairs16383 + "x") + "</row>"); },
+                    "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : une "
+                    "cellule de plus de 32 767 caractères, la limite d'une cellule"},
+        RefusalCase{"a_value_one_past_the_limit",
+                    [] {
+                        return SheetData("<row><c/><c t=\"str\"><v>" + std::string(32768, '1') +
+                                         "</v></c></row>");
+                    },
                     "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : une "
                     "cellule de plus de 32 767 caractères, la limite d'une cellule"},
         RefusalCase{
-            "a_value_one_past_the_limit",
-            SheetData("<row><c/><c t=\"str\"><v>" + std::string(32768, '1') + "</v></c></row>"),
-            "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : une "
-            "cellule de plus de 32 767 caractères, la limite d'une cellule"},
-        RefusalCase{"a_huge_count_of_empty_shared_strings",
-                    SharedStringsOf(Repeated("<si/>", SharedStrings::CountLimit + 1), ""),
-                    "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 524 288 "
-                    "textes"},
+            "a_huge_count_of_empty_shared_strings",
+            [] { return SharedStringsOf(Repeated("<si/>", SharedStrings::CountLimit + 1), ""); },
+            "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 524 288 "
+            "textes"},
         RefusalCase{"shared_strings_over_their_block",
-                    SharedStringsOf(Repeated("<si><t>" + std::string(32000, 'y') + "</t></si>",
-                                             SharedStrings::ByteLimit / 32000 + 1),
-                                    ""),
+                    [] {
+                        return SharedStringsOf(
+                            Repeated("<si><t>" + std::string(32000, 'y') + "</t></si>",
+                                     SharedStrings::ByteLimit / 32000 + 1),
+                            "");
+                    },
                     "ccam.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 16 Mio de "
                     "texte"},
-        RefusalCase{
-            "a_row_over_its_text",
-            SheetData("<row>" + Repeated(InlineCell(std::string(32000, 'z')), 132) + "</row>"),
-            "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : plus de 4 "
-            "Mio de texte dans une ligne"},
-        RefusalCase{"a_row_past_the_last", SheetData("<row r=\"1048576\"/><row/>"),
+        RefusalCase{"a_row_over_its_text",
+                    [] {
+                        return SheetData("<row>" +
+                                         Repeated(InlineCell(std::string(32000, 'z')), 132) +
+                                         "</row>");
+                    },
+                    "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 1 : plus de 4 "
+                    "Mio de texte dans une ligne"},
+        RefusalCase{"a_row_past_the_last", [] { return SheetData("<row r=\"1048576\"/><row/>"); },
                     "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml, ligne 1048577 : "
                     "une ligne au-delà de la dernière (1 048 576)"},
-        RefusalCase{"a_start_tag_past_what_expat_may_hold",
-                    SheetData("<row><c r=\"" + std::string(5 << 20, 'A') + "\"/></row>"),
-                    "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml a une balise ou une "
-                    "imbrication démesurée (plus de 4 Mio à lire d'un tenant)"},
-        RefusalCase{"elements_nested_without_end", SheetData("<row><c>" + Repeated("<x>", 1 << 20)),
+        RefusalCase{
+            "a_start_tag_past_what_expat_may_hold",
+            [] { return SheetData("<row><c r=\"" + std::string(5 << 20, 'A') + "\"/></row>"); },
+            "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml a une balise ou une "
+            "imbrication démesurée (plus de 4 Mio à lire d'un tenant)"},
+        RefusalCase{"elements_nested_without_end",
+                    [] { return SheetData("<row><c>" + Repeated("<x>", 1 << 20)); },
                     "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml a une balise ou une "
                     "imbrication démesurée (plus de 4 Mio à lire d'un tenant)"},
         RefusalCase{"a_sheet_list_past_its_bound",
-                    WorkbookBuilder().Part(
-                        "xl/workbook.xml",
-                        "<workbook><sheets>" +
-                            Repeated("<sheet name=\"" + std::string(1000, 'n') + "\"/>", 1100) +
-                            "</sheets></workbook>"),
+                    [] {
+                        return WorkbookBuilder().Part(
+                            "xl/workbook.xml",
+                            "<workbook><sheets>" +
+                                Repeated("<sheet name=\"" + std::string(1000, 'n') + "\"/>", 1100) +
+                                "</sheets></workbook>");
+                    },
                     "ccam.xlsx : classeur refusé : xl/workbook.xml a une liste de feuilles "
                     "démesurée (plus de 1 Mio)"}),
     [](const auto& info) { return std::string(info.param.Name); });

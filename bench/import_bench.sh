@@ -64,9 +64,10 @@ fi
 release=$(realpath "$release") workbook=$(realpath "$workbook")
 
 # Another apt-get may hold the package lock for a while: try again before giving up.
+source "$repo/scripts/packages.sh"
 for attempt in 1 2 3 4 5 6; do
-    bash "$repo/scripts/install-packages.sh" libreoffice-calc-nogui time expat unzip python3 && break
-    [[ $attempt -eq 6 ]] && { echo "$0: could not install libreoffice-calc-nogui, time, expat, unzip and python3" >&2; exit 2; }
+    bash "$repo/scripts/install-packages.sh" "${BENCH_PACKAGES[@]}" && break
+    [[ $attempt -eq 6 ]] && { echo "$0: could not install ${BENCH_PACKAGES[*]}" >&2; exit 2; }
     sleep 20
 done
 soffice=$(command -v soffice) || { echo "$0: soffice is missing after installing libreoffice-calc-nogui" >&2; exit 2; }
@@ -74,7 +75,6 @@ xmlwf=$(command -v xmlwf) || { echo "$0: xmlwf is missing after installing expat
 
 if [[ -z ${MORVANE_IMPORT:-} && ! -x $importer ]]; then
     echo "Building morvane-import (release)..."
-    source "$repo/scripts/packages.sh"
     bash "$repo/scripts/install-packages.sh" "${BUILD_PACKAGES[@]}" || exit 2
     log=${TMPDIR:-/tmp}/morvane-import-bench-build.log
     if ! (cd "$repo" && cmake --preset release && cmake --build --preset release -j"$(nproc)" --target morvane-import) >"$log" 2>&1; then

@@ -294,7 +294,7 @@ run_expanding() { # program workbook
     peak=$(mb "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/expanding.time")")
     # What it said, without the file's name that begins it.
     said="exit $status: $(grep -v '^Command' "$work/expanding.log" | head -n 1 |
-        sed -E 's/^morvane-import: [^ ]+ (: )?//')"
+        sed -E 's/^morvane-import: //; s/^[^ ]+ : //; s/^[^ ]+ (écrit :)/\1/')"
 }
 echo "Each import once, under a cap of $cap_mb MB of address space (ulimit -v); peak RSS from"
 echo "/usr/bin/time -v; the exit status and what it said, after the file's name."

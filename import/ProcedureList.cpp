@@ -1,5 +1,6 @@
 #include "ProcedureList.h"
 
+#include "CodeSet.h"
 #include "ImportFailure.h"
 
 #include "Ansi.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -271,7 +271,7 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
             continue;
         }
         Counts counts;
-        std::unordered_set<std::string> seen;
+        CodeSet seen;
         std::string firstColumnCode;
         while (rows.Next(columns->Count())) {
             if (Trimmed(rows.Cell(columns->Kind)) != "L") {
@@ -303,7 +303,7 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
                     continue;
                 }
             }
-            if (!seen.emplace(code).second) {
+            if (!seen.Insert(code)) {
                 ++counts.Repeated;
                 continue;
             }

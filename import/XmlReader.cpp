@@ -5,8 +5,8 @@
 
 #include <expat.h>
 
+#include <cstdlib>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -16,13 +16,91 @@ XML_Parser ParserOf(void* parser) {
     return static_cast<XML_Parser>(parser);
 }
 
+// Expat's allocation functions take no context: the reader that calls into expat says whose
+// memory it is, and every block remembers its owner, so that a free is always credited right.
+thread_local XmlReader::Account* Charged = nullptr;
+
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t Size;
+    XmlReader::Account* Owner;
+};
+
+class Charging {
+public:
+    explicit Charging(XmlReader::Account& account) : Before_(Charged) { Charged = &account; }
+    ~Charging() { Charged = Before_; }
+    Charging(const Charging&) = delete;
+    Charging& operator=(const Charging&) = delete;
+
+private:
+    XmlReader::Account* Before_;
+};
+
+bool Affordable(XmlReader::Account* account, std::size_t more) {
+    if (account != nullptr && account->Held + more > XmlReader::ParserLimit) {
+        account->Exceeded = true;
+        return false;
+    }
+    return true;
+}
+
+void* Allocate(std::size_t size) {
+    XmlReader::Account* const account = Charged;
+    if (!Affordable(account, size)) {
+        return nullptr;
+    }
+    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    *block = {size, account};
+    if (account != nullptr) {
+        account->Held += size;
+    }
+    return block + 1;
+}
+
+void Free(void* pointer) {
+    if (pointer == nullptr) {
+        return;
+    }
+    BlockHeader* const block = static_cast<BlockHeader*>(pointer) - 1;
+    if (block->Owner != nullptr) {
+        block->Owner->Held -= block->Size;
+    }
+    std::free(block);
+}
+
+void* Reallocate(void* pointer, std::size_t size) {
+    if (pointer == nullptr) {
+        return Allocate(size);
+    }
+    BlockHeader* const old = static_cast<BlockHeader*>(pointer) - 1;
+    const BlockHeader header = *old;
+    if (size > header.Size && !Affordable(header.Owner, size - header.Size)) {
+        return nullptr;
+    }
+    auto* block = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    if (header.Owner != nullptr) {
+        header.Owner->Held = header.Owner->Held - header.Size + size;
+    }
+    block->Size = size;
+    return block + 1;
+}
+
+const XML_Memory_Handling_Suite Memory{Allocate, Reallocate, Free};
+
 } // namespace
 
 XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& handler)
     : Zip_(zip), Entry_(entry), Handler_(handler) {
     // Opened first: a missing entry throws before there is a parser to free.
     Zip_.Open(entry);
-    Parser_ = XML_ParserCreate("UTF-8");
+    const Charging charging(Account_);
+    Parser_ = XML_ParserCreate_MM("UTF-8", &Memory, nullptr);
     if (Parser_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -34,24 +112,59 @@ XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& hand
 }
 
 XmlReader::~XmlReader() {
+    const Charging charging(Account_);
     XML_ParserFree(ParserOf(Parser_));
 }
 
 bool XmlReader::Step() {
-    if (Finished_) {
-        return false;
-    }
+    const Charging charging(Account_);
     const XML_Parser parser = ParserOf(Parser_);
-    void* buffer = XML_GetBuffer(parser, PieceSize);
-    if (buffer == nullptr) {
-        throw std::bad_alloc();
+    while (!Finished_) {
+        XML_Status status;
+        if (Suspended_) {
+            // While suspended, expat still holds the rest of the piece: no new buffer before it
+            // has been parsed.
+            status = XML_ResumeParser(parser);
+        } else {
+            void* buffer = XML_GetBuffer(parser, PieceSize);
+            if (buffer == nullptr) {
+                Fail();
+            }
+            const std::size_t count = Zip_.Read(static_cast<char*>(buffer), PieceSize);
+            LastPiece_ = count == 0;
+            status = XML_ParseBuffer(parser, static_cast<int>(count), LastPiece_);
+        }
+        if (status == XML_STATUS_ERROR || Error_) {
+            Fail();
+        }
+        Suspended_ = status == XML_STATUS_SUSPENDED;
+        if (Suspended_) {
+            return true;
+        }
+        Finished_ = LastPiece_;
     }
-    const std::size_t count = Zip_.Read(static_cast<char*>(buffer), PieceSize);
-    Finished_ = count == 0;
-    if (XML_ParseBuffer(parser, static_cast<int>(count), Finished_) != XML_STATUS_OK) {
-        Fail();
+    return false;
+}
+
+void XmlReader::Pause() {
+    const XML_Parser parser = ParserOf(Parser_);
+    XML_ParsingStatus status;
+    XML_GetParsingStatus(parser, &status);
+    // Pausing twice in one piece of markup would be an error of expat's own.
+    if (status.parsing == XML_PARSING) {
+        XML_StopParser(parser, XML_TRUE);
     }
-    return !Finished_;
+}
+
+void XmlReader::WantText(bool wanted) {
+    if (wanted != TextWanted_) {
+        TextWanted_ = wanted;
+        XML_SetCharacterDataHandler(ParserOf(Parser_), wanted ? OnText : nullptr);
+    }
+}
+
+std::size_t XmlReader::ParserBytes() const {
+    return Account_.Held;
 }
 
 void XmlReader::Fail() {
@@ -60,6 +173,11 @@ void XmlReader::Fail() {
         std::rethrow_exception(Error_);
     }
     const XML_Parser parser = ParserOf(Parser_);
+    if (Account_.Exceeded) {
+        throw ImportFailure(Zip_.Name() + " : classeur refusé : " + Entry_ +
+                            " a une balise ou une imbrication démesurée (plus de " +
+                            std::to_string(ParserLimit >> 20) + " Mio à lire d'un tenant)");
+    }
     if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) {
         throw std::bad_alloc();
     }

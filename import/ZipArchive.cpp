@@ -88,6 +88,7 @@ void ZipArchive::Open(const std::string& entry) {
     CloseEntry();
     Entry_ = entry;
     Inflated_ = 0;
+    Declared_ = 0;
     if (unzLocateFile(Zip_, entry.c_str(), CaseInsensitive) != UNZ_OK) {
         Fail("classeur incomplet : il n'a pas de partie " + entry);
     }
@@ -108,6 +109,7 @@ void ZipArchive::Open(const std::string& entry) {
         Fail("classeur endommagé : " + entry + " est illisible");
     }
     EntryOpen_ = true;
+    Declared_ = information.uncompressed_size;
 }
 
 std::size_t ZipArchive::Read(char* into, std::size_t size) {

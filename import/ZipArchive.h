@@ -30,6 +30,8 @@ public:
 
     const std::string& Name() const { return Name_; }
     const std::string& EntryName() const { return Entry_; }
+    // What the open entry says it inflates to, which Read never goes past.
+    std::uint64_t DeclaredSize() const { return Declared_; }
 
 private:
     void CloseEntry() noexcept;
@@ -41,4 +43,5 @@ private:
     std::string Entry_;
     bool EntryOpen_ = false;
     std::uint64_t Inflated_ = 0;
+    std::uint64_t Declared_ = 0;
 };

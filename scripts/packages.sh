@@ -3,6 +3,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-liberatio
     libexpat1-dev zlib1g-dev)
 # The core and morvane-find with their tests (the cli preset), without Qt.
 CLI_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev)
+# What bench/import_bench.sh sets the import beside: LibreOffice's conversion, GNU time for peak
+# memory, unzip and expat's xmlwf for the cost of reading the workbook at all, and Python for
+# the workbooks it makes.
+BENCH_PACKAGES=(libreoffice-calc-nogui time unzip expat python3)
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets.
 FUZZ_PACKAGES=(cmake make clang libclang-rt-dev libminizip-dev libexpat1-dev zlib1g-dev)
 # The freedesktop and Debian validators, man, and what the installed tree's checks run.

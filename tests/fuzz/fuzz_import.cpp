@@ -1,6 +1,7 @@
 // morvane-import's readers on any bytes: a release file, a workbook's sheet or shared strings,
 // or a whole archive. Whatever the bytes, a reader either hands out codes of the right shape
-// with one-line labels, or stops with an ImportFailure; nothing else may come out of it.
+// with one-line labels, or stops with an ImportFailure; nothing else may come out of it, not
+// even std::bad_alloc, and the fuzzer's memory limits make an input that expands a crash.
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -73,7 +73,6 @@ void ReadWorkbook(std::FILE* file) {
                                 CheckLabel(label);
                             });
     } catch (const ImportFailure&) {
-    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 #include "FolderSnapshot.h"
 #include "ImportSystem.h"
+#include "SharedStrings.h"
 #include "WorkbookBuilder.h"
 
 #include "CodeEntry.h"
@@ -492,7 +493,52 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "{dir}/a.xlsx : aucune feuille n'a en première ligne les colonnes « Code à 7 "
                     "caractères (et extension PMSI) », « Texte : titre-libellés-notes » et « Typo "
-                    "ligne libellé »"}),
+                    "ligne libellé »"},
+        // Workbooks of a few kilobytes that would expand to gigabytes.
+        FailureCase{
+            "a_long_shared_string_for_thousands_of_cells",
+            [](const TempDirectory& f) {
+                std::vector<WorkbookBuilder::Row> rows(4000, {"", std::string(1 << 20, 'x'), "T"});
+                rows.insert(rows.begin(), ListTitles());
+                return std::vector<std::string>{
+                    Workbook(f, "a.xlsx", WorkbookBuilder().Sheet("CCAM", rows))};
+            },
+            "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 5 a plus de "
+            "32 767 caractères, la limite d'une cellule"},
+        FailureCase{"a_huge_count_of_empty_shared_strings",
+                    [](const TempDirectory& f) {
+                        std::string items;
+                        for (std::size_t i = 0; i <= SharedStrings::CountLimit; ++i) {
+                            items += "<si/>";
+                        }
+                        return std::vector<std::string>{Workbook(
+                            f, "a.xlsx",
+                            Ccam().Part("xl/sharedStrings.xml", "<sst>" + items + "</sst>"))};
+                    },
+                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 524 288 "
+                    "textes"},
+        FailureCase{"a_label_past_the_cell_limit",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx",
+                                     WorkbookBuilder()
+                                         .Sheet("CCAM", {ListTitles(),
+                                                         {"AHQP001", std::string(32768, 'a'), "L"}})
+                                         .WithInlineStrings())};
+                    },
+                    "{dir}/a.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 2 : une "
+                    "cellule de plus de 32 767 caractères, la limite d'une cellule"},
+        FailureCase{"shared_strings_past_their_block",
+                    [](const TempDirectory& f) {
+                        std::vector<WorkbookBuilder::Row> rows{ListTitles()};
+                        for (std::size_t i = 0; i <= SharedStrings::ByteLimit / 32000; ++i) {
+                            rows.push_back({"", std::to_string(i) + std::string(32000, 'x'), "T"});
+                        }
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx", WorkbookBuilder().Sheet("CCAM", rows))};
+                    },
+                    "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml a plus de 16 Mio de "
+                    "texte"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The output that is no file to replace, or one of the inputs: refused before anything is read.

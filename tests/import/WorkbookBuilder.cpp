@@ -87,7 +87,8 @@ WorkbookBuilder& WorkbookBuilder::DeclaredSize(std::string name, std::uint64_t s
 }
 
 std::string WorkbookBuilder::SheetXml(const std::vector<Row>& rows,
-                                      std::vector<std::string>& strings) const {
+                                      std::vector<std::string>& strings,
+                                      std::map<std::string, std::size_t>& indices) const {
     std::string xml = (Mark_ ? "\xEF\xBB\xBF" : "") + Declaration + "<worksheet xmlns=\"" +
                       MainNamespace + "\" xmlns:r=\"" + RelationNamespace + "\"><sheetData>";
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -108,9 +109,13 @@ std::string WorkbookBuilder::SheetXml(const std::vector<Row>& rows,
                 xml += "<c" + reference + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
                        Escaped(text) + "</t></is></c>";
             } else {
-                strings.push_back(text);
-                xml += "<c" + reference + " t=\"s\"><v>" + std::to_string(strings.size() - 1) +
-                       "</v></c>";
+                // Each text once, as a spreadsheet program writes them.
+                const auto [known, added] = indices.try_emplace(text, strings.size());
+                if (added) {
+                    strings.push_back(text);
+                }
+                xml +=
+                    "<c" + reference + " t=\"s\"><v>" + std::to_string(known->second) + "</v></c>";
             }
         }
         xml += "</row>";
@@ -121,11 +126,13 @@ std::string WorkbookBuilder::SheetXml(const std::vector<Row>& rows,
 void WorkbookBuilder::Write(const std::string& path) const {
     std::map<std::string, std::string> parts;
     std::vector<std::string> strings;
+    std::map<std::string, std::size_t> indices;
     std::string sheets;
     std::string relations;
     for (std::size_t i = 0; i < Sheets_.size(); ++i) {
         const std::string number = std::to_string(i + 1);
-        parts["xl/worksheets/sheet" + number + ".xml"] = SheetXml(Sheets_[i].second, strings);
+        parts["xl/worksheets/sheet" + number + ".xml"] =
+            SheetXml(Sheets_[i].second, strings, indices);
         sheets += "<sheet name=\"" + Escaped(Sheets_[i].first) + "\" sheetId=\"" + number +
                   "\" r:id=\"rId" + number + "\"/>";
         relations += "<Relationship Id=\"rId" + number + "\" Type=\"" + RelationNamespace +

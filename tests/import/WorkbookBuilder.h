@@ -1,10 +1,10 @@
 #pragma once
 
-// Makes small .xlsx workbooks for the tests, with minizip: a sheet list, shared strings and
-// sheets of text cells, written the way ATIH writes them (every cell, no reference) unless told
-// to write as a spreadsheet program does (references, empty cells left out), with inline
-// strings, in the 1904 date system, or with a byte-order mark. Any part can be replaced by
-// bytes of the test's own.
+// Makes small .xlsx workbooks for the tests, with minizip: a sheet list, shared strings (each
+// text once) and sheets of text cells, written the way ATIH writes them (every cell, no
+// reference) unless told to write as a spreadsheet program does (references, empty cells left
+// out), with inline strings, in the 1904 date system, or with a byte-order mark. Any part can
+// be replaced by bytes of the test's own.
 
 #include <cstdint>
 #include <map>
@@ -32,7 +32,8 @@ public:
     void Write(const std::string& path) const;
 
 private:
-    std::string SheetXml(const std::vector<Row>& rows, std::vector<std::string>& strings) const;
+    std::string SheetXml(const std::vector<Row>& rows, std::vector<std::string>& strings,
+                         std::map<std::string, std::size_t>& indices) const;
 
     std::vector<std::pair<std::string, std::vector<Row>>> Sheets_;
     bool References_ = false;

@@ -1,0 +1,105 @@
+#pragma once
+
+// The rows of one sheet of a workbook, pulled one at a time: the sheet's XML is parsed up to the
+// end of the next row and paused there, nothing is queued, and the row's cells are handed out as
+// views, into the shared strings for a cell that points to one and into one buffer of the row's
+// own, reused from row to row, for inline strings and values. Cells are placed by their
+// reference where the writer gave one and by their place in the row otherwise, as both occur;
+// only the columns asked for are kept, and the others cost no more than expat's reading. A row,
+// a cell and a sheet are bounded as the spreadsheet format bounds them. It knows nothing of
+// what the cells mean.
+
+#include "PackageParts.h"
+#include "StringItems.h"
+#include "XmlReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SharedStrings;
+class Workbook;
+
+class SheetRows final : private XmlHandler {
+public:
+    // The format's last column (XFD) and last row.
+    static constexpr std::size_t ColumnLimit = 16384;
+    static constexpr std::size_t RowLimit = 1048576;
+    // The text of a row's kept inline strings and values: room for a hundred cells at their
+    // longest, where a real row holds a few hundred bytes.
+    static constexpr std::size_t RowTextLimit = 4 * 1024 * 1024;
+    // Far more than a real row's; a buffer grown past it is given back after its row.
+    static constexpr std::size_t LargeRowText = 256 * 1024;
+
+    // One reader at a time for a workbook, as they share its archive.
+    SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet);
+
+    // Reads the next row, keeping only its first `columns` columns; false after the last.
+    bool Next(std::size_t columns = ColumnLimit);
+    // The current row's number in the sheet, 1 for the first.
+    std::size_t Number() const { return Number_; }
+    // One past the last column that holds a cell in the current row.
+    std::size_t Width() const { return Cells_.size(); }
+    // A cell's text by column (0 for A), empty where the cell is empty or missing; valid until
+    // the next call of Next.
+    std::string_view Cell(std::size_t column) const {
+        if (column >= Cells_.size()) {
+            return {};
+        }
+        const Span& cell = Cells_[column];
+        return std::string_view(cell.Shared != nullptr ? cell.Shared : Text_.data() + cell.Begin,
+                                cell.Size);
+    }
+
+    // The memory the reader holds: the row's buffer and cells, and expat's.
+    std::size_t HeldBytes() const {
+        return Text_.capacity() + Cells_.capacity() * sizeof(Span) + Reader_.ParserBytes();
+    }
+
+private:
+    // A cell's text: a shared string's, or a stretch of the row's buffer.
+    struct Span {
+        const char* Shared = nullptr;
+        std::uint32_t Begin = 0;
+        std::uint32_t Size = 0;
+    };
+    enum class Kind { Shared, Inline, Value };
+    // A sheet the format cannot have, or one it can but past the import's bounds.
+    enum class Fault { Damaged, Refused };
+
+    void Start(std::string_view name, const char* const* attributes) override;
+    void End(std::string_view name) override;
+    void Text(std::string_view text) override;
+    void StartRow(const char* const* attributes);
+    void StartCell(const char* const* attributes);
+    void EndCell();
+    // The shared string a cell's value points to; throws when there is none.
+    std::size_t SharedIndex() const;
+    [[noreturn]] void Fail(Fault fault, const std::string& what) const;
+    [[noreturn]] void RefuseTooLong() const;
+
+    const SharedStrings& Strings_;
+    const std::string& Name_;
+    std::string Part_;
+    XmlReader Reader_;
+    std::string Text_;
+    std::vector<Span> Cells_;
+    std::size_t Number_ = 0;
+    std::size_t Columns_ = ColumnLimit;
+    std::size_t RowNumber_ = 0;
+    std::size_t RowCount_ = 0;
+    bool InData_ = false;
+    bool RowReady_ = false;
+    bool Done_ = false;
+    // The cell being read.
+    std::size_t NextColumn_ = 0;
+    std::size_t Column_ = 0;
+    bool Kept_ = false;
+    Kind Kind_ = Kind::Value;
+    std::size_t CellBegin_ = 0;
+    bool InValue_ = false;
+    bool InInline_ = false;
+    StringItems Inline_;
+};

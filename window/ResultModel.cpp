@@ -1,5 +1,6 @@
 #include "ResultModel.h"
 
+#include "CategoryExplanation.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -58,11 +59,22 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= Announced_ ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    if (!index.isValid() || index.row() >= Announced_) {
         return {};
     }
     const auto row = static_cast<std::size_t>(index.row());
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        if (index.column() != CategoryColumn) {
+            return {};
+        }
+        // The file's category, not an edit's: the edit changes only what the cell shows. A
+        // tooltip that looks like markup is taken as markup; this text is the program's own.
+        const std::string_view explanation = CategoryExplanation(Rows_.Category(row));
+        return explanation.empty() ? QVariant() : Text::FromAnsi(explanation);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        return {};
+    }
     switch (index.column()) {
     case CategoryColumn:
         if (const auto edited = EditedCategories_.constFind(index.row());

@@ -4,8 +4,9 @@
 // three columns (category, code, label). Append() and EntryCount() are exact at once, but the
 // view learns of appended rows only when AnnounceAppended() tells it, in batches: announcing
 // every row while a search pumps events would lay out and repaint the list at every line.
-// When to tell is ScreenPacing's to decide. It matches nothing and parses nothing; it only
-// keeps and shows what the search gives it.
+// When to tell is ScreenPacing's to decide. The category's cell of a diagnosis whose type has
+// a meaning (CategoryExplanation) gives it as its tooltip and its accessible description. It
+// matches nothing and parses nothing; it only keeps and shows what the search gives it.
 
 #include "CodeEntry.h"
 #include "EntryStore.h"

@@ -104,16 +104,16 @@ mkdir -p "$work"
     printf 'K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE DU FOIE|Cirrhose alcoolique du foie\r\n'
 } >"$work/LIBCIM10MULTI.TXT"
 out=$(cd "$work" && "$usr/bin/morvane-import" -t "v test" LIBCIM10MULTI.TXT 2>&1)
-[ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics et 0 acte ; laissés de côté : 1 code supprimé, 0 acte qui n'est plus valide, 0 code en double ; 0 caractère remplacé par « ? »." ] ||
+[ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics ; laissés de côté : 1 code supprimé, 0 code en double ; 0 caractère remplacé par « ? »." ] ||
     fail "morvane-import of a release file" "$out"
-expected_bytes=$(printf 'v test\r\nCat Code\tLibell\xe9\r\nC A00\tChol\xe9ra\r\nC A000\tChol\xe9ra \xe0 Vibrio cholerae 01\r\nC K703\tCirrhose alcoolique du foie\r\n' | od -An -c)
+expected_bytes=$(printf 'v test\r\nCat Code\tLibell\xe9\r\n3 A00\tChol\xe9ra\r\n0 A000\tChol\xe9ra \xe0 Vibrio cholerae 01\r\n0 K703\tCirrhose alcoolique du foie\r\n' | od -An -c)
 [ "$(od -An -c "$work/CIM10.TXT" 2>&1)" = "$expected_bytes" ] ||
     fail "the bytes of the imported CIM10.TXT" "$(od -c "$work/CIM10.TXT" 2>&1)"
 listed=$(cd "$work" && ls -A)
 [ "$listed" = "$(printf 'CIM10.TXT\nLIBCIM10MULTI.TXT')" ] || fail "files left by morvane-import" "$listed"
 out=$(cd "$work" && env -u XDG_DATA_HOME HOME="$destdir/nobody" XDG_DATA_DIRS="$destdir/nowhere" \
     "$usr/bin/morvane-find" choléra 2>&1)
-[ $? -eq 0 ] && [ "$out" = "$(printf 'CIM\tC\tA00\tCholéra\nCIM\tC\tA000\tCholéra à Vibrio cholerae 01')" ] ||
+[ $? -eq 0 ] && [ "$out" = "$(printf 'CIM\t3\tA00\tCholéra\nCIM\t0\tA000\tCholéra à Vibrio cholerae 01')" ] ||
     fail "morvane-find in the imported file" "$out"
 
 [ $failures -eq 0 ] && echo "installed tree: all checks passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Opens the window under a virtual X server on the bundled sample, types a search, and saves
-# what the window shows to docs/screenshot.png. Needs Xvfb and ImageMagick's import; the keys
+# Opens the window under a virtual X server on the bundled sample (or on the CIM10.TXT of the
+# folder MORVANE_SCREENSHOT_FOLDER, such as one that morvane-import wrote), types a search, and
+# saves what the window shows to docs/screenshot.png. Needs Xvfb and ImageMagick's import; the keys
 # are typed through the X test extension (libXtst), which Xvfb always offers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,8 @@ for _ in $(seq 50); do
 done
 
 # The program reads CIM10.TXT from its current directory.
-(cd "$root/data" && QT_QPA_PLATFORM=xcb exec "$build/app/morvane") &
+folder=${MORVANE_SCREENSHOT_FOLDER:-$root/data}
+(cd "$folder" && QT_QPA_PLATFORM=xcb exec "$build/app/morvane") &
 program=$!
 sleep 1.5
 

@@ -1,6 +1,7 @@
 #include "LineText.h"
 
 #include "Ansi.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -57,52 +58,15 @@ std::string LineText::FromAnsi(std::string_view ansi) {
 std::string LineText::FromUtf8(std::string_view utf8) {
     std::string text;
     text.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            Append(text, lead);
-            ++i;
-            continue;
-        }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        char32_t codePoint = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
-        std::size_t taken = 1;
-        while (length != 0 && taken < length && i + taken < utf8.size() &&
-               (static_cast<unsigned char>(utf8[i + taken]) & 0xC0) == 0x80) {
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + taken]) & 0x3F);
-            ++taken;
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        const bool valid = length != 0 && taken == length && lead <= 0xF4 &&
-                           !(length == 3 && codePoint < 0x800) &&
-                           !(length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) &&
-                           !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-        if (valid) {
-            Append(text, codePoint);
-            i += taken;
-        } else {
+    while (!utf8.empty()) {
+        const Utf8::Sequence sequence = Utf8::Decode(utf8);
+        if (sequence.Length == 0) {
             text += '?';
             ++Replaced_;
-            ++i;
-        }
-    }
-    return Trimmed(std::move(text));
-}
-
-std::string LineText::FromUtf16(std::u16string_view utf16) {
-    std::string text;
-    text.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        const char32_t unit = utf16[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            Append(text, 0x10000 + ((unit - 0xD800) << 10) + (char32_t(utf16[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            text += '?';
-            ++Replaced_;
+            utf8.remove_prefix(1);
         } else {
-            Append(text, unit);
+            Append(text, sequence.CodePoint);
+            utf8.remove_prefix(sequence.Length);
         }
     }
     return Trimmed(std::move(text));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Makes the text of one field of the reference file from what an input holds: Windows-1252,
-// UTF-8 or UTF-16. Nothing else is ever written into a line: every control character (CR, LF,
+// Makes the text of one field of the reference file from what an input holds: Windows-1252 or
+// UTF-8. Nothing else is ever written into a line: every control character (CR, LF,
 // TAB, Ctrl-Z, ...) becomes a space, the text is trimmed of spaces and no-break spaces at both
 // ends, and a character that Windows-1252 lacks becomes '?', which it counts.
 
@@ -14,8 +14,6 @@ public:
     std::string FromAnsi(std::string_view ansi);
     // Invalid UTF-8 counts as a character without a form, byte by byte.
     std::string FromUtf8(std::string_view utf8);
-    // Unpaired surrogates likewise.
-    std::string FromUtf16(std::u16string_view utf16);
 
     // What a message may show of a text already made a field: its start, in UTF-8.
     static std::string Shown(std::string_view field);

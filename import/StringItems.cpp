@@ -1,5 +1,7 @@
 #include "StringItems.h"
 
+#include "Utf8.h"
+
 #include <cstring>
 
 namespace {
@@ -74,16 +76,8 @@ std::size_t StringItems::Unescape(char* text, std::size_t size) {
             *write++ = *read++;
             continue;
         }
-        if (value < 0x80) {
-            *write++ = static_cast<char>(value);
-        } else if (value < 0x800) {
-            *write++ = static_cast<char>(0xC0 | (value >> 6));
-            *write++ = static_cast<char>(0x80 | (value & 0x3F));
-        } else {
-            *write++ = static_cast<char>(0xE0 | (value >> 12));
-            *write++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            *write++ = static_cast<char>(0x80 | (value & 0x3F));
-        }
+        // Three bytes at most for four hex digits: the text never grows where it is written.
+        write = Utf8::Encode(static_cast<char32_t>(value), write);
         read += 7;
     }
     return static_cast<std::size_t>(write - text);

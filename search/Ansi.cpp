@@ -1,6 +1,7 @@
 #include "Ansi.h"
 
 #include "CpuFeatures.h"
+#include "Utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -98,54 +99,11 @@ constexpr std::array<Folding, 256> MakeFoldTable() {
 
 constexpr std::array<Folding, 256> FoldTable = MakeFoldTable();
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        // Windows-1252 reaches no further than the Basic Multilingual Plane.
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
-// Decodes one well-formed UTF-8 sequence at the start of text; returns its length, or 0 when
-// the bytes there are not one (overlong forms, surrogates and values past U+10FFFF included).
+// The length of the well-formed sequence at the start of text, with its code point, or 0.
 std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    codePoint = value;
-    return length;
+    const Utf8::Sequence sequence = Utf8::Decode(text);
+    codePoint = sequence.CodePoint;
+    return sequence.Length;
 }
 
 // Whether text, shorter than the sequence its first byte starts, could still become a whole
@@ -327,7 +285,7 @@ std::string ToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size() + ansi.size() / 8);
     for (const char c : ansi) {
-        AppendUtf8(out, ToUnicode(static_cast<unsigned char>(c)));
+        Utf8::Append(out, ToUnicode(static_cast<unsigned char>(c)));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "WindowsText.h"
 
 #include "Ansi.h"
+#include "Utf8.h"
 
 #include <windows.h>
 
@@ -19,24 +20,6 @@ template <typename Emit> void EachCodePoint(std::wstring_view wide, Emit emit) {
         } else {
             emit(unit);
         }
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
     }
 }
 
@@ -70,35 +53,21 @@ std::string AnsiFromWide(std::wstring_view wide) {
 
 std::string Utf8FromWide(std::wstring_view wide) {
     std::string utf8;
-    EachCodePoint(wide, [&](char32_t c) { AppendUtf8(utf8, c); });
+    EachCodePoint(wide, [&](char32_t c) { Utf8::Append(utf8, c); });
     return utf8;
 }
 
 std::wstring WideFromUtf8(std::string_view utf8) {
     // Each byte that does not start a valid sequence becomes one U+FFFD.
     std::wstring wide;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                         : lead >= 0xE0 && lead < 0xF0   ? 3
-                                         : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                         : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
-                !(c >= 0xD800 && c <= 0xDFFF);
-        if (valid) {
-            AppendWide(wide, c);
-            i += length;
-        } else {
+    while (!utf8.empty()) {
+        const Utf8::Sequence sequence = Utf8::Decode(utf8);
+        if (sequence.Length == 0) {
             wide += wchar_t(0xFFFD);
-            ++i;
+            utf8.remove_prefix(1);
+        } else {
+            AppendWide(wide, sequence.CodePoint);
+            utf8.remove_prefix(sequence.Length);
         }
     }
     return wide;

@@ -67,10 +67,4 @@ TEST(LineTextFromAnsi, ControlBytesAndUndefinedBytesBecomeSpaces) {
     EXPECT_EQ(text.Replaced(), 0u);
 }
 
-TEST(LineTextFromUtf16, PairsJoinedAndLoneSurrogatesReplaced) {
-    LineText text;
-    EXPECT_EQ(text.FromUtf16(u"œil \U0001F600 \xD800 é\n"), "\x9Cil ? ? \xE9");
-    EXPECT_EQ(text.Replaced(), 2u);
-}
-
 } // namespace

@@ -21,6 +21,9 @@ constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr char Separator = '|';
 constexpr std::size_t FieldCount = 6;
 constexpr std::string_view DeletedMark = "*** SU";
+// No line of a release file comes near it, its longest labels having some hundreds of
+// characters; a file without line ends, or of another kind, must not be held whole.
+constexpr std::size_t LongestLine = 64 * 1024;
 
 // Blank: what a line holds when it is empty but for its line end, or a DOS file's last Ctrl-Z.
 bool IsBlank(std::string_view line) {
@@ -93,7 +96,8 @@ public:
 
     Encoding FileEncoding() const { return Encoding_; }
 
-    // The next line, or false at the end of the file. CR, LF and CR LF end a line.
+    // The next line, or false at the end of the file. CR, LF and CR LF end a line. A line is
+    // cut once it is longer than LongestLine, as the reading stops there.
     bool Next(std::string& line) {
         line.clear();
         bool started = false;
@@ -123,6 +127,9 @@ public:
                 return true;
             }
             Begin_ = End_;
+            if (line.size() > LongestLine) {
+                return true;
+            }
         }
     }
 
@@ -199,6 +206,10 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
             continue;
         }
         const auto where = [&] { return name + ", ligne " + std::to_string(number) + " : "; };
+        if (line.size() > LongestLine) {
+            throw ImportFailure(where() + "ligne de plus de " + std::to_string(LongestLine) +
+                                " octets, ce qu'aucun fichier de la CIM-10 FR n'a");
+        }
         const Fields fields = Split(line);
         if (fields.Count != FieldCount) {
             // A field more or less means another layout, whose labels would be wrong.

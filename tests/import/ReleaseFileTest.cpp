@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "LIB.TXT, ligne 1 : 7 champs séparés par « | » au lieu de six"},
         ReleaseCase{"fewer_than_six_fields", Cholera + "\r\nA01   |3|OOO|0|TYPHOIDE\r\n",
                     "LIB.TXT, ligne 3 : 5 champs séparés par « | » au lieu de six"},
+        // A file without line ends is not held whole: its first 64 KiB already say what it is.
+        ReleaseCase{"a_line_past_64_kib", Cholera + "A01   |3|OOO|0|X|" + std::string(200000, 'x'),
+                    "LIB.TXT, ligne 2 : ligne de plus de 65536 octets, ce qu'aucun fichier de la "
+                    "CIM-10 FR n'a"},
+        ReleaseCase{"a_line_of_64_kib", "A01   |3|OOO|0|X|" + std::string(65536 - 17, 'x') + "\r\n",
+                    Read{{"3 A01|" + std::string(65536 - 17, 'x')}, 0}},
         ReleaseCase{"one_field", Cholera + "A01\r\n",
                     "LIB.TXT, ligne 2 : un seul champ (aucun « | ») au lieu de six"},
         ReleaseCase{"code_of_another_shape",

@@ -14,17 +14,12 @@ bash "$root/scripts/install-packages.sh" wine64 xvfb x11-utils imagemagick libxt
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$root/scripts/virtual-display.sh"
+start_virtual_display 1024x768
 export DISPLAY=$display WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEPREFIX=$(mktemp -d /tmp/morvane-wine-XXXXXX)
 trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true
     rm -rf "$WINEPREFIX"' EXIT
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
 # The Wine session starts with the display, so that its windows reach the X server.
 "$wine" wineboot -i >/dev/null 2>&1
 # Without a window manager Wine then draws the frame itself: the title bar and its icon.

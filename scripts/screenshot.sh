@@ -17,15 +17,10 @@ if [ -z "${MORVANE_BUILD_DIR:-}" ]; then
     (cd "$root" && cmake --preset app >/dev/null && cmake --build --preset app --target Morvane -j"$(nproc)")
 fi
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$root/scripts/virtual-display.sh"
+start_virtual_display 1024x768
 trap 'kill "$program" "$xvfb" 2>/dev/null || true' EXIT
 export DISPLAY=$display
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
 
 # The program reads CIM10.TXT from its current directory.
 folder=${MORVANE_SCREENSHOT_FOLDER:-$root/data}

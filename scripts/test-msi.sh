@@ -236,13 +236,8 @@ echo "morvane-find.exe reads %PROGRAMDATA%\\Morvane\\CIM10.TXT, and %APPDATA%\\M
 # The installed window starts, in the shortcut's folder, on a virtual X server: Wine shows its
 # windows only in a session started with a display.
 "$wineserver" -k -w 2>/dev/null || true
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
+source "$root/scripts/virtual-display.sh"
+start_virtual_display 800x600
 (cd "$program_folder" && DISPLAY=$display exec "$wine" "$program_folder/Morvane.exe") \
     >/dev/null 2>&1 &
 window=

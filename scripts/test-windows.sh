@@ -78,13 +78,8 @@ ctest --preset windows -j"$(nproc)"
 # Wine makes a console only in a session started with a display: there the console case runs
 # again, under a virtual X server, and must pass rather than skip.
 "$(dirname "$wine")/wineserver" -k -w 2>/dev/null || true
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
+source "$root/scripts/virtual-display.sh"
+start_virtual_display 800x600
 console_case=WindowsOutput.ConsoleShowsAccentsWhateverItsCodePage
 console_run=$(DISPLAY=$display "$wine" "$build/tests/windows/cli_tests.exe" \
     --gtest_filter="$console_case" 2>&1) || true

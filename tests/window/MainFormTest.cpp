@@ -140,10 +140,8 @@ private slots:
     void keysThatDoNotStartASearch_data();
     void keysThatDoNotStartASearch();
     void hiddenFindTakesNoKey();
-    void altKeysTypeNothing_data();
-    void altKeysTypeNothing();
-    void altGrTypesItsCharacter_data();
-    void altGrTypesItsCharacter();
+    void modifiedKeysInTheFields_data();
+    void modifiedKeysInTheFields();
     void stopPartWay_data();
     void stopPartWay();
     void emptyQueryShowsMessageOnly();
@@ -448,26 +446,47 @@ void MainFormTest::hiddenFindTakesNoKey() {
     QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
 }
 
-void MainFormTest::altKeysTypeNothing_data() {
-    QTest::addColumn<bool>("inCategoryEditor");
-    QTest::addColumn<bool>("duringSearch");
+void MainFormTest::modifiedKeysInTheFields_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("typed"); // the character the key types, or none for a letter
+    QTest::addColumn<bool>("inCategoryEditor");
+    QTest::addColumn<bool>("duringSearch");
+    // Alt with a letter is no character and no command, unless it is a mnemonic.
     const int alt = int(Qt::AltModifier);
-    QTest::newRow("alt_x_in_query_box") << false << false << int(Qt::Key_X) << alt;
+    const int altShift = int(Qt::AltModifier | Qt::ShiftModifier);
+    QTest::newRow("alt_x_in_query_box") << int(Qt::Key_X) << alt << QString() << false << false;
     QTest::newRow("alt_shift_x_in_query_box")
-        << false << false << int(Qt::Key_X) << int(Qt::AltModifier | Qt::ShiftModifier);
+        << int(Qt::Key_X) << altShift << QString() << false << false;
     // Find is hidden, so its mnemonic does not take the key.
-    QTest::newRow("alt_r_in_query_box_during_search") << false << true << int(Qt::Key_R) << alt;
-    QTest::newRow("alt_x_in_query_box_during_search") << false << true << int(Qt::Key_X) << alt;
-    QTest::newRow("alt_x_in_category_editor") << true << false << int(Qt::Key_X) << alt;
+    QTest::newRow("alt_r_in_query_box_during_search")
+        << int(Qt::Key_R) << alt << QString() << false << true;
+    QTest::newRow("alt_x_in_query_box_during_search")
+        << int(Qt::Key_X) << alt << QString() << false << true;
+    QTest::newRow("alt_x_in_category_editor")
+        << int(Qt::Key_X) << alt << QString() << true << false;
+    // Qt on Windows reports AltGr as Ctrl+Alt: with the character it types, it is no command.
+    // The key is named as Windows' key mapper names it: the character's upper case.
+    const int altGr = int(Qt::ControlModifier | Qt::AltModifier);
+    const std::pair<const char*, QString> characters[] = {
+        {"at", u"@"_qs},      {"hash", u"#"_qs}, {"brace", u"{"_qs},
+        {"bracket", u"["_qs}, {"bar", u"|"_qs},  {"backslash", u"\\"_qs},
+        {"tilde", u"~"_qs},   {"euro", u"€"_qs}, {"oe", u"œ"_qs}};
+    for (const auto& [name, text] : characters) {
+        const int key = text.toUpper().front().unicode();
+        QTest::addRow("altgr_%s_in_query_box", name) << key << altGr << text << false << false;
+        QTest::addRow("altgr_%s_in_category_editor", name) << key << altGr << text << true << false;
+    }
+    QTest::newRow("altgr_oe_in_query_box_during_search")
+        << int(u'Œ') << altGr << u"œ"_qs << false << true;
 }
 
-void MainFormTest::altKeysTypeNothing() {
-    QFETCH(bool, inCategoryEditor);
-    QFETCH(bool, duringSearch);
+void MainFormTest::modifiedKeysInTheFields() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, typed);
+    QFETCH(bool, inCategoryEditor);
+    QFETCH(bool, duringSearch);
     OpenWindow window(duringSearch ? LargeFile(20000) : SmallFile());
     TMainForm& form = *window;
     QStringList texts; // the field's text before and after the key
@@ -484,8 +503,15 @@ void MainFormTest::altKeysTypeNothing() {
         }
         auto* edit = qobject_cast<QLineEdit*>(field);
         QVERIFY(edit != nullptr);
+        edit->end(false);
         texts << edit->text();
-        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const auto pressed = Qt::KeyboardModifiers(modifiers);
+        if (typed.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key(key), pressed); // with the key's letter as its text
+        } else {
+            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key(key), typed, pressed);
+            QTest::sendKeyEvent(QTest::Release, edit, Qt::Key(key), typed, pressed);
+        }
         texts << edit->text();
     };
     if (duringSearch) {
@@ -507,75 +533,9 @@ void MainFormTest::altKeysTypeNothing() {
         QCOMPARE(window.Beeps->count(), 0);
     }
     QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts[1], texts[0]);
+    QCOMPARE(texts[1], texts[0] + typed);
     // The next Enter searches what was typed.
-    QCOMPARE(form.Edit1->currentText(), u"foie"_qs);
-}
-
-void MainFormTest::altGrTypesItsCharacter_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("inCategoryEditor");
-    QTest::addColumn<bool>("duringSearch");
-    // Qt on Windows reports AltGr as Ctrl+Alt: with the character it types, it is no command.
-    const std::pair<const char*, QString> characters[] = {
-        {"at", u"@"_qs},      {"hash", u"#"_qs}, {"brace", u"{"_qs},
-        {"bracket", u"["_qs}, {"bar", u"|"_qs},  {"backslash", u"\\"_qs},
-        {"tilde", u"~"_qs},   {"euro", u"€"_qs}, {"oe", u"œ"_qs}};
-    for (const auto& [name, text] : characters) {
-        QTest::addRow("altgr_%s_in_query_box", name) << text << false << false;
-        QTest::addRow("altgr_%s_in_category_editor", name) << text << true << false;
-    }
-    QTest::newRow("altgr_oe_in_query_box_during_search") << u"œ"_qs << false << true;
-}
-
-void MainFormTest::altGrTypesItsCharacter() {
-    QFETCH(QString, text);
-    QFETCH(bool, inCategoryEditor);
-    QFETCH(bool, duringSearch);
-    OpenWindow window(duringSearch ? LargeFile(20000) : SmallFile());
-    TMainForm& form = *window;
-    QStringList texts; // the field's text before and after the key
-    const auto pressKey = [&] {
-        QWidget* field = form.Edit1->lineEdit();
-        if (inCategoryEditor) {
-            ResultListView* list = form.ListViewCIM;
-            list->setFocus();
-            list->setCurrentIndex(list->model()->index(0, 2));
-            QTest::keyClick(list, Qt::Key_F2);
-            field = QApplication::focusWidget();
-        } else {
-            form.Edit1->setFocus();
-        }
-        auto* edit = qobject_cast<QLineEdit*>(field);
-        QVERIFY(edit != nullptr);
-        edit->end(false);
-        texts << edit->text();
-        // The key as Windows' key mapper names it: the character's upper case.
-        const auto key = Qt::Key(text.toUpper().front().unicode());
-        const Qt::KeyboardModifiers altGr = Qt::ControlModifier | Qt::AltModifier;
-        QTest::sendKeyEvent(QTest::Press, edit, key, text, altGr);
-        QTest::sendKeyEvent(QTest::Release, edit, key, text, altGr);
-        texts << edit->text();
-    };
-    if (duringSearch) {
-        Queued duringSearch([&] {
-            if (!form.IsSearching()) {
-                return false;
-            }
-            pressKey();
-            return true;
-        });
-        window.Search(u"foie"_qs);
-        QVERIFY(duringSearch.Done());
-        QCOMPARE(form.DiagnosisModel()->EntryCount(), 20000);
-        QCOMPARE(window.Beeps->count(), 1);
-    } else {
-        form.Edit1->setEditText(u"foie"_qs);
-        pressKey();
-        QCOMPARE(window.Beeps->count(), 0);
-    }
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts[1], texts[0] + text);
+    QCOMPARE(form.Edit1->currentText(), u"foie"_qs + (inCategoryEditor ? QString() : typed));
 }
 
 void MainFormTest::stopPartWay_data() {

@@ -168,6 +168,8 @@ WordMatcher::WordMatcher(const std::vector<std::string>& words, AccentRule accen
             Words_.back().Undotted = MakePattern(std::move(*undotted));
         }
     }
+    RequiredIsTheWord_ =
+        Words_.size() == 1 && !Words_[0].Undotted && Words_[0].Typed.Upper == required;
     Required_ = MakePattern(std::move(required));
 }
 
@@ -184,6 +186,14 @@ bool WordMatcher::Matches(std::string_view line) const {
         }
     }
     return true;
+}
+
+bool WordMatcher::MatchesCandidate(std::string_view line, std::size_t place) const {
+    if (RequiredIsTheWord_ && place < line.size() &&
+        Required_.Upper.size() <= line.size() - place) {
+        return true;
+    }
+    return Matches(line);
 }
 
 bool WordMatcher::HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const {
@@ -245,7 +255,7 @@ bool WordMatcher::FoldsAround(std::string_view text, std::size_t at, std::string
     return true;
 }
 
-std::size_t WordMatcher::FindRequiredWord(std::string_view text) const {
+std::size_t WordMatcher::FirstCandidatePlace(std::string_view text) const {
     constexpr std::size_t NotFound = std::string_view::npos;
     if (Words_.empty()) {
         return NotFound;
@@ -261,18 +271,6 @@ std::size_t WordMatcher::FindRequiredWord(std::string_view text) const {
         }
         from += found + 1;
     }
-}
-
-bool WordMatcher::RequiredWordIsAscii() const {
-    if (Words_.empty() || VerifiesRequired_) {
-        return false; // the bytes around the piece are folded as Windows-1252
-    }
-    for (const char byte : Required_.Upper) {
-        if (static_cast<unsigned char>(byte) >= 0x80 || byte == '?') {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {

@@ -48,16 +48,17 @@ public:
                          AccentRule accents = AccentRule::Kept);
 
     bool Matches(std::string_view line) const;
+    // Matches(line), given where FirstCandidatePlace found the piece in it (at or past its end
+    // when the piece ran over the line end): with a single word that is the piece, the word is
+    // there and nothing more is searched.
+    bool MatchesCandidate(std::string_view line, std::size_t place) const;
     // A place in text before which no line ends that can match: where text first holds, in
     // either letter case, the piece that every matching line holds as it is (the longest word,
     // likely the rarest; the part of a dotted code before its dot; with folded accents, the
     // longest run of a word's bytes that no accented letter folds into, at a place whose bytes
     // around it fold to the whole word), or npos when text holds it nowhere. 0 when no such
     // piece exists, npos with no word, since no line matches.
-    std::size_t FindRequiredWord(std::string_view text) const;
-    // Whether text may be given to FindRequiredWord in a UTF-8 file's own bytes: the piece is
-    // made of ASCII bytes other than '?', and no bytes around it need folding.
-    bool RequiredWordIsAscii() const;
+    std::size_t FirstCandidatePlace(std::string_view text) const;
 
 private:
     struct Pattern {
@@ -93,6 +94,7 @@ private:
     std::string BeforeRequired_;
     std::string AfterRequired_;
     bool VerifiesRequired_ = false;
+    bool RequiredIsTheWord_ = false; // a single word, wholly the piece in its only form
     // The folded form of the line being tested; a matcher serves one thread.
     mutable std::string FoldedLine_;
 };

@@ -5,6 +5,7 @@
 #include "Query.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -50,8 +51,26 @@ bool ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
         AppendColouredEntry(list, entry);
         return !Output_.Closed();
     }
-    Output_.Append(list == ResultList::Procedures ? std::string_view("CDAM\t")
-                                                  : std::string_view("CIM\t"));
+    const std::string_view name =
+        list == ResultList::Procedures ? std::string_view("CDAM\t") : std::string_view("CIM\t");
+    // Room for every byte's longest form, and for the blocks stored whole past the end.
+    const std::size_t most =
+        name.size() +
+        EscapedField::MostStored(entry.Category.size() + entry.Code.size() + entry.Label.size()) +
+        3;
+    if (Output_.Room() < most) {
+        Output_.Flush();
+    }
+    if (Output_.Room() >= most) {
+        // The whole line straight into the buffer, with one check of its room.
+        char* const out = Output_.Cursor();
+        std::memcpy(out, name.data(), name.size());
+        Output_.Advance(
+            EscapedField::WriteEntry(entry.Category, entry.Code, entry.Label, out + name.size()));
+        return !Output_.Closed();
+    }
+    // A line of more than a quarter of the buffer goes out a piece at a time.
+    Output_.Append(name);
     AppendField(entry.Category);
     Output_.Append('\t');
     AppendField(entry.Code);

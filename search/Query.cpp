@@ -255,22 +255,27 @@ bool WordMatcher::FoldsAround(std::string_view text, std::size_t at, std::string
     return true;
 }
 
-std::size_t WordMatcher::FirstCandidatePlace(std::string_view text) const {
+std::size_t WordMatcher::FirstCandidatePlace(std::string_view text, char lineEnd,
+                                             std::int64_t& lineEnds) const {
     constexpr std::size_t NotFound = std::string_view::npos;
+    lineEnds = 0;
+    std::size_t place = 0;
     if (Words_.empty()) {
-        return NotFound;
-    }
-    if (Required_.Upper.empty()) {
-        return 0;
-    }
-    for (std::size_t from = 0;;) {
-        const std::size_t found = Find(text.substr(from), Required_);
-        if (found == NotFound || !VerifiesRequired_ ||
-            FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
-            return found == NotFound ? NotFound : from + found;
+        lineEnds = std::count(text.begin(), text.end(), lineEnd);
+        place = NotFound;
+    } else if (!Required_.Upper.empty()) {
+        for (std::size_t from = 0;;) {
+            const std::size_t found = FindCounting(text.substr(from), Required_, lineEnd, lineEnds);
+            if (found == NotFound || !VerifiesRequired_ ||
+                FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
+                place = found == NotFound ? NotFound : from + found;
+                break;
+            }
+            lineEnds += text[from + found] == lineEnd; // searched again from the byte after
+            from += found + 1;
         }
-        from += found + 1;
     }
+    return place;
 }
 
 namespace {
@@ -337,17 +342,25 @@ inline std::size_t FirstConfirmed(const char* block, std::uint32_t candidates,
 }
 
 // Filters 32 candidate starts at a time and compares only those in full. Nothing in the loop
-// calls out, so that the filter stays in registers.
-__attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, const std::string& word,
-                                                     std::size_t rare, std::size_t otherRare,
-                                                     const unsigned char* upper,
-                                                     const unsigned char* partner) {
+// calls out, so that the filter stays in registers. When asked, it counts in the same pass the
+// line-end bytes before what it returns: the block it loads for them is in the cache already.
+template <bool CountsEnds>
+__attribute__((target("avx2,popcnt"))) std::size_t
+FindAvx2(std::string_view text, const std::string& word, std::size_t rare, std::size_t otherRare,
+         const unsigned char* upper, const unsigned char* partner, char lineEnd,
+         std::int64_t& passedEnds) {
     constexpr std::size_t NotFound = std::string_view::npos;
+    const char* data = text.data();
+    const auto countRest = [&](std::size_t from, std::size_t found) {
+        if constexpr (CountsEnds) {
+            passedEnds += std::count(data + from, data + std::min(found, text.size()), lineEnd);
+        }
+        return found;
+    };
     const std::size_t lastStart = text.size() - word.size();
     if (lastStart < 31) {
-        return FindFrom(text, word, rare, otherRare, upper);
+        return countRest(0, FindFrom(text, word, rare, otherRare, upper));
     }
-    const char* data = text.data();
     const auto both = [&](std::size_t at) {
         return std::pair(word[at],
                          static_cast<char>(partner[static_cast<unsigned char>(word[at])]));
@@ -356,18 +369,28 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, cons
     const auto [otherUpper, otherLower] = both(otherRare);
     const Fits fits{_mm256_set1_epi8(rareUpper), _mm256_set1_epi8(rareLower),
                     _mm256_set1_epi8(otherUpper), _mm256_set1_epi8(otherLower)};
+    const __m256i endByte = _mm256_set1_epi8(lineEnd);
+    std::int64_t count = 0;
     std::size_t at = 0;
     for (; at + 31 <= lastStart; at += 32) {
         const std::uint32_t candidates = CandidatesAvx2(data + at, rare, otherRare, fits);
+        std::uint32_t endBits = 0;
+        if constexpr (CountsEnds) {
+            endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)), endByte)));
+        }
         if (candidates != 0) {
             const std::size_t found = FirstConfirmed(data + at, candidates, word, upper);
             if (found != NotFound) {
+                passedEnds += count + __builtin_popcount(endBits & ((1u << found) - 1));
                 return at + found;
             }
         }
+        count += __builtin_popcount(endBits);
     }
+    passedEnds += count;
     if (at > lastStart) {
-        return NotFound;
+        return countRest(at, NotFound);
     }
     // The last few starts: one more block that ends at the last start, without the starts
     // already tested.
@@ -375,7 +398,7 @@ __attribute__((target("avx2"))) std::size_t FindAvx2(std::string_view text, cons
     const std::uint32_t untested = 0xFFFFFFFFu << (at - start);
     const std::size_t found = FirstConfirmed(
         data + start, CandidatesAvx2(data + start, rare, otherRare, fits) & untested, word, upper);
-    return found == NotFound ? NotFound : start + found;
+    return countRest(at, found == NotFound ? NotFound : start + found);
 }
 #endif
 
@@ -387,9 +410,28 @@ std::size_t WordMatcher::Find(std::string_view text, const Pattern& pattern) con
     }
 #if defined(MORVANE_AVX2_PATH)
     if (HasAvx2()) {
-        return FindAvx2(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
-                        Partner_.data());
+        std::int64_t uncounted = 0;
+        return FindAvx2<false>(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
+                               Partner_.data(), '\n', uncounted);
     }
 #endif
     return FindFrom(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data());
+}
+
+std::size_t WordMatcher::FindCounting(std::string_view text, const Pattern& pattern, char lineEnd,
+                                      std::int64_t& count) const {
+    if (pattern.Upper.size() > text.size()) {
+        count += std::count(text.begin(), text.end(), lineEnd);
+        return std::string_view::npos;
+    }
+#if defined(MORVANE_AVX2_PATH)
+    if (HasAvx2()) {
+        return FindAvx2<true>(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
+                              Partner_.data(), lineEnd, count);
+    }
+#endif
+    const std::size_t found =
+        FindFrom(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data());
+    count += std::count(text.begin(), text.begin() + std::min(found, text.size()), lineEnd);
+    return found;
 }

@@ -13,6 +13,8 @@
 #include "ScriptedSource.h"
 #include "SearchRun.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,7 +50,8 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
     const bool matches = PlainRules::Matches(line, words, accents);
     FUZZ_CHECK(matcher.Matches(line) == matches);
     // Judged at the place the look-ahead would give, the line still matches as it does alone.
-    const std::size_t place = matcher.FirstCandidatePlace(line);
+    std::int64_t ends = 0;
+    const std::size_t place = matcher.FirstCandidatePlace(line, '\t', ends);
     if (place != std::string_view::npos) {
         FUZZ_CHECK(matcher.MatchesCandidate(line, place) == matches);
     }
@@ -58,7 +61,17 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
 void CheckCandidatePlace(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
                          const WordMatcher& matcher, const std::vector<std::string>& words,
                          PlainRules::Accents accents) {
-    const std::size_t found = matcher.FirstCandidatePlace(text);
+    // The line ends before the place are counted in the same pass; either byte may be asked for.
+    for (const char lineEnd : {'\r', '\n'}) {
+        std::int64_t ends = -1;
+        const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
+        FUZZ_CHECK(ends == std::count(text.begin(),
+                                      text.begin() +
+                                          static_cast<std::ptrdiff_t>(std::min(place, text.size())),
+                                      lineEnd));
+    }
+    std::int64_t ends = 0;
+    const std::size_t found = matcher.FirstCandidatePlace(text, '\n', ends);
     for (const PlainRules::PlainLine& line : lines) {
         if (line.Start + line.Text.size() < found) {
             FUZZ_CHECK(!PlainRules::Matches(line.Text, words, accents));

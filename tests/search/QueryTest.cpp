@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 TEST(Normalise, TrimsControlsAndSpacesThenUpperCases) {
@@ -261,9 +264,20 @@ TEST(FoldedMatching, AgreesWithThePlainRulesAtEveryAlignment) {
     }
 }
 
+// The candidate place in text; the line ends counted on the way must be those before it, or all
+// of them when there is none. Any byte may stand for the line end.
+std::size_t CandidatePlace(const WordMatcher& matcher, std::string_view text, char lineEnd = '\r') {
+    std::int64_t ends = -1;
+    const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
+    EXPECT_EQ(ends, std::count(text.begin(), text.begin() + std::min(place, text.size()), lineEnd))
+        << text;
+    return place;
+}
+
 TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
     // The block search and its tail must agree with the plain rule wherever the word sits,
-    // whichever of its bytes it is filtered by: the first and last, or ones in the middle.
+    // whichever of its bytes it is filtered by: the first and last, or ones in the middle. The
+    // 'a's that fill the line, counted as line ends, show the count at every alignment too.
     const std::pair<std::string, std::string> words[] = {
         {"\xC9T\xC9", "\xE9t\xE9"}, {"CIRRHOSE", "cIrRhOsE"}, {"E", "e"}, {"AXHA", "axha"}};
     for (const auto& [word, written] : words) {
@@ -273,7 +287,7 @@ TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
                 std::string line(length, 'a');
                 line.replace(at, word.size(), written);
                 EXPECT_TRUE(matcher.Matches(line)) << word << " " << length << " " << at;
-                EXPECT_EQ(matcher.FirstCandidatePlace(line), line.find(written)) << word;
+                EXPECT_EQ(CandidatePlace(matcher, line, 'a'), line.find(written)) << word;
                 // Each byte changed in turn, so that a filter by any two of them is not enough.
                 for (std::size_t i = 0; i < word.size(); ++i) {
                     std::string miss = line;
@@ -289,7 +303,7 @@ TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
 TEST(Matching, NoWordsMatchNothing) {
     const WordMatcher matcher(std::vector<std::string>{});
     EXPECT_FALSE(matcher.Matches("C K70\tCirrhose"));
-    EXPECT_EQ(matcher.FirstCandidatePlace("C K70\tCirrhose"), std::string_view::npos);
+    EXPECT_EQ(CandidatePlace(matcher, "C K70\tCirrhose"), std::string_view::npos);
 }
 
 // Every matching line holds the longest word, so its first place bounds the lines that can
@@ -310,7 +324,7 @@ TEST(Matching, TheRequiredWordIsTheLongest) {
     };
     for (const auto& row : rows) {
         const WordMatcher matcher(row.Words);
-        EXPECT_EQ(matcher.FirstCandidatePlace(row.Text), row.Found) << row.Text;
+        EXPECT_EQ(CandidatePlace(matcher, row.Text), row.Found) << row.Text;
     }
 }
 
@@ -351,7 +365,7 @@ TEST(Matching, TheRequiredPieceHoldsInEveryFormOfTheLine) {
     };
     for (const auto& row : rows) {
         const WordMatcher matcher(row.Words, row.Accents);
-        EXPECT_EQ(matcher.FirstCandidatePlace(row.Text), row.Found) << row.Words[0];
+        EXPECT_EQ(CandidatePlace(matcher, row.Text), row.Found) << row.Words[0];
     }
 }
 

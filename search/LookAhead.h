@@ -2,8 +2,8 @@
 
 // Finds, in what a LineSource holds of the lines ahead, the next line that may match, and
 // counts the whole lines before it. The piece that every matching line holds is looked for
-// across the lines at once; only where it lies is a line cut out, by the line rules, and the
-// line ends before it counted. It neither reads nor decides a match.
+// across the lines at once, the line ends before it counted in the same pass; only where it
+// lies is a line cut out, by the line rules. It neither reads nor decides a match.
 
 #include "LineSource.h"
 #include "Query.h"

@@ -60,9 +60,10 @@ bool LookAhead::Next(Step& step) {
         }
         // The piece starts with the LF of a CR LF, which is in no line: look again after it.
     }
-    const void* const end =
-        place == NotFound ? nullptr
-                          : std::memchr(Bytes_.data() + place, LineEnd_, Bytes_.size() - place);
+    // Nothing is left when the piece is empty and the buffer too.
+    const void* const end = place >= Bytes_.size() ? nullptr
+                                                   : std::memchr(Bytes_.data() + place, LineEnd_,
+                                                                 Bytes_.size() - place);
     if (end == nullptr) {
         // The rest is one line that goes on past the buffer, after the lines passed over.
         Consumed_ = start;

@@ -3,6 +3,9 @@
 #include "Ansi.h"
 #include "CpuFeatures.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 // Every x86-64 processor of the last decade has AVX2; others take the plain loop.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANE_AVX2_PATH
@@ -255,6 +258,71 @@ bool WordMatcher::FoldsAround(std::string_view text, std::size_t at, std::string
     return true;
 }
 
+namespace {
+
+#if defined(MORVANE_AVX2_PATH)
+// Counts from at in rounds of 64 bytes, at most 255 to a byte lane before the lanes are summed;
+// at is left where the rounds stopped.
+__attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text, char byte,
+                                                           std::size_t& at) {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    std::int64_t count = 0;
+    while (text.size() - at >= 64) {
+        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 64, 255);
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (std::size_t round = 0; round < rounds; ++round, at += 64) {
+            // A lambda would not take the function's target: the loads are written out.
+            const __m256i* block = reinterpret_cast<const __m256i*>(text.data() + at);
+            low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(block), wanted));
+            high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sums =
+            _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
+        count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
+    }
+    return count;
+}
+#endif
+
+// How many times byte occurs in text, as fast as memchr.
+std::int64_t CountByte(std::string_view text, char byte) {
+    std::int64_t count = 0;
+    std::size_t at = 0;
+#if defined(MORVANE_AVX2_PATH)
+    if (CpuFeatures::HasAvx2()) {
+        count = CountByteAvx2(text, byte, at);
+    }
+#endif
+#if defined(__SSE2__)
+    // SSE2 is part of x86-64 itself: no processor check. Each byte of two vectors counts a
+    // match as -1, for at most 255 rounds before the bytes are summed.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    const auto load = [&text](std::size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    };
+    while (text.size() - at >= 32) {
+        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 32, 255);
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        for (std::size_t round = 0; round < rounds; ++round, at += 32) {
+            low = _mm_sub_epi8(low, _mm_cmpeq_epi8(load(at), wanted));
+            high = _mm_sub_epi8(high, _mm_cmpeq_epi8(load(at + 16), wanted));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(low, zero), _mm_sad_epu8(high, zero));
+        count += _mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        count += text[at] == byte;
+    }
+    return count;
+}
+} // namespace
+
 std::size_t WordMatcher::FirstCandidatePlace(std::string_view text, char lineEnd,
                                              std::int64_t& lineEnds) const {
     constexpr std::size_t NotFound = std::string_view::npos;
@@ -263,17 +331,21 @@ std::size_t WordMatcher::FirstCandidatePlace(std::string_view text, char lineEnd
     if (Words_.empty()) {
         lineEnds = std::count(text.begin(), text.end(), lineEnd);
         place = NotFound;
-    } else if (!Required_.Upper.empty()) {
+    } else if (!VerifiesRequired_) {
+        place = Required_.Upper.empty() ? 0 : FindCounting(text, Required_, lineEnd, lineEnds);
+    } else {
+        // The piece is often a single common letter, found many times before a place folds
+        // to the word: each search stops short, so the line ends are counted once, after.
         for (std::size_t from = 0;;) {
-            const std::size_t found = FindCounting(text.substr(from), Required_, lineEnd, lineEnds);
-            if (found == NotFound || !VerifiesRequired_ ||
+            const std::size_t found = Find(text.substr(from), Required_);
+            if (found == NotFound ||
                 FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
                 place = found == NotFound ? NotFound : from + found;
                 break;
             }
-            lineEnds += text[from + found] == lineEnd; // searched again from the byte after
             from += found + 1;
         }
+        lineEnds = CountByte(text.substr(0, place), lineEnd);
     }
     return place;
 }

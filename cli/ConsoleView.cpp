@@ -5,6 +5,7 @@
 #include "Query.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -50,8 +51,26 @@ bool ConsoleView::AddEntry(ResultList list, const CodeEntry& entry) {
         AppendColouredEntry(list, entry);
         return !Output_.Closed();
     }
-    Output_.Append(list == ResultList::Procedures ? std::string_view("CDAM\t")
-                                                  : std::string_view("CIM\t"));
+    const std::string_view name =
+        list == ResultList::Procedures ? std::string_view("CDAM\t") : std::string_view("CIM\t");
+    // Room for every byte's longest form, and for the blocks stored whole past the end.
+    const std::size_t most =
+        name.size() +
+        EscapedField::MostStored(entry.Category.size() + entry.Code.size() + entry.Label.size()) +
+        3;
+    if (Output_.Room() < most) {
+        Output_.Flush();
+    }
+    if (Output_.Room() >= most) {
+        // The whole line straight into the buffer, with one check of its room.
+        char* const out = Output_.Cursor();
+        std::memcpy(out, name.data(), name.size());
+        Output_.Advance(
+            EscapedField::WriteEntry(entry.Category, entry.Code, entry.Label, out + name.size()));
+        return !Output_.Closed();
+    }
+    // A line of more than a quarter of the buffer goes out a piece at a time.
+    Output_.Append(name);
     AppendField(entry.Category);
     Output_.Append('\t');
     AppendField(entry.Code);
@@ -88,19 +107,71 @@ void ConsoleView::AppendColouredEntry(ResultList list, const CodeEntry& entry) {
     const auto offset = [&](std::string_view field) {
         return field.empty() ? 0 : static_cast<std::size_t>(field.data() - begin);
     };
+    const std::string_view name = ListName(list);
+    // A span cut by the two separators makes three pieces, each between two sequences.
+    const std::size_t most = ListNameStart.size() + name.size() + ColourEnd.size() + 3 +
+                             EscapedField::MostStored(line.size()) +
+                             (Spans_.size() + 2) * (MatchStart.size() + ColourEnd.size());
+    if (Output_.Room() < most) {
+        Output_.Flush();
+    }
+    if (Output_.Room() >= most) {
+        // Straight into the buffer, with one check of its room for the whole line.
+        char* out = Output_.Cursor();
+        const auto put = [&out](std::string_view bytes) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+        };
+        const auto field = [&](std::string_view bytes) {
+            ForEachPiece(bytes, offset(bytes), [&](std::string_view piece, bool inMatch) {
+                if (inMatch) {
+                    put(MatchStart);
+                }
+                out = EscapedField::Write(piece, out);
+                if (inMatch) {
+                    put(ColourEnd);
+                }
+            });
+        };
+        put(ListNameStart);
+        put(name);
+        put(ColourEnd);
+        put("\t");
+        field(entry.Category);
+        put("\t");
+        field(entry.Code);
+        put("\t");
+        field(entry.Label);
+        put("\n");
+        Output_.Advance(out);
+        return;
+    }
+    // A line of more than a quarter of the buffer goes out a piece at a time.
+    const auto field = [&](std::string_view bytes) {
+        ForEachPiece(bytes, offset(bytes), [&](std::string_view piece, bool inMatch) {
+            if (inMatch) {
+                Output_.Append(MatchStart);
+            }
+            AppendField(piece);
+            if (inMatch) {
+                Output_.Append(ColourEnd);
+            }
+        });
+    };
     Output_.Append(ListNameStart);
-    Output_.Append(ListName(list));
+    Output_.Append(name);
     Output_.Append(ColourEnd);
     Output_.Append('\t');
-    AppendColouredField(entry.Category, offset(entry.Category));
+    field(entry.Category);
     Output_.Append('\t');
-    AppendColouredField(entry.Code, offset(entry.Code));
+    field(entry.Code);
     Output_.Append('\t');
-    AppendColouredField(entry.Label, offset(entry.Label));
+    field(entry.Label);
     Output_.Append('\n');
 }
 
-void ConsoleView::AppendColouredField(std::string_view field, std::size_t offset) {
+template <typename Write>
+void ConsoleView::ForEachPiece(std::string_view field, std::size_t offset, Write&& write) const {
     const std::size_t fieldEnd = offset + field.size();
     std::size_t written = offset; // in the line, as the spans are
     for (const ByteSpan& span : Spans_) {
@@ -109,11 +180,13 @@ void ConsoleView::AppendColouredField(std::string_view field, std::size_t offset
         if (begin >= end) {
             continue; // the span lies before or after the field
         }
-        AppendField(field.substr(written - offset, begin - written));
-        Output_.Append(MatchStart);
-        AppendField(field.substr(begin - offset, end - begin));
-        Output_.Append(ColourEnd);
+        if (begin > written) {
+            write(field.substr(written - offset, begin - written), false);
+        }
+        write(field.substr(begin - offset, end - begin), true);
         written = end;
     }
-    AppendField(field.substr(written - offset));
+    if (fieldEnd > written) {
+        write(field.substr(written - offset), false);
+    }
 }

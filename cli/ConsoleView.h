@@ -42,8 +42,10 @@ public:
 private:
     void AppendField(std::string_view field);
     void AppendColouredEntry(ResultList list, const CodeEntry& entry);
-    // The field, which starts at offset in the line whose spans are in Spans_.
-    void AppendColouredField(std::string_view field, std::size_t offset);
+    // Hands write the runs of the field, which starts at offset in the line whose spans are in
+    // Spans_, in order, each with whether it lies inside a match; no run is empty.
+    template <typename Write>
+    void ForEachPiece(std::string_view field, std::size_t offset, Write&& write) const;
 
     std::string Query_;
     OutputMode Mode_;

@@ -216,7 +216,7 @@ __attribute__((target("ssse3,popcnt"))) char* WriteSsse3(std::string_view field,
 
 // Fields shorter than a block, such as categories and codes, go through the table: a loop
 // without a branch per byte costs less on so few than a search for plain runs.
-char* WriteWithSsse3(std::string_view field, char* out) {
+inline char* WriteWithSsse3(std::string_view field, char* out) {
     if (field.size() >= BlockSize) {
         return WriteSsse3(field, out);
     }
@@ -229,6 +229,28 @@ char* WriteWithSsse3(std::string_view field, char* out) {
 #endif
 
 } // namespace
+
+char* EscapedField::WriteEntry(std::string_view category, std::string_view code,
+                               std::string_view label, char* out) {
+#if defined(MORVANE_SSSE3_PATH)
+    if (HasSsse3()) {
+        out = WriteWithSsse3(category, out);
+        *out++ = '\t';
+        out = WriteWithSsse3(code, out);
+        *out++ = '\t';
+        out = WriteWithSsse3(label, out);
+        *out++ = '\n';
+        return out;
+    }
+#endif
+    out = WriteBytewise(category, out);
+    *out++ = '\t';
+    out = WriteBytewise(code, out);
+    *out++ = '\t';
+    out = WriteBytewise(label, out);
+    *out++ = '\n';
+    return out;
+}
 
 char* EscapedField::Write(std::string_view field, char* out) {
 #if defined(MORVANE_SSSE3_PATH)

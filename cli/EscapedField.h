@@ -23,6 +23,12 @@ constexpr std::size_t MostStored(std::size_t size) {
 // Writes the field's form at out and returns its end.
 char* Write(std::string_view field, char* out);
 
+// Writes the forms of an entry's three fields at out, each followed by a TAB but the last, which
+// is followed by an LF, and returns the end: one call a line, where one a field would cost as
+// much as writing a code. Stores to at most MostStored of the three sizes together, plus 3.
+char* WriteEntry(std::string_view category, std::string_view code, std::string_view label,
+                 char* out);
+
 // The ways of writing a field that this processor has, the one Write takes first; the others
 // are there for the tests, since each processor runs only the fastest.
 struct Writer {

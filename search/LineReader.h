@@ -15,7 +15,6 @@
 #include "PageBuffer.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,9 +40,9 @@ public:
     bool Open(const std::string& name) override;
     bool AtEnd() override;
     std::string_view ReadLine() override;
-    // Searches what the buffer holds from the next line on for the matcher's required word and
-    // passes over the whole lines before it.
-    std::int64_t PassLines(const WordMatcher& matcher) override;
+    // What the buffer holds from the next line on.
+    BufferedLines Buffered() override;
+    void Consume(std::size_t size) override;
     void Close() override;
 
 private:
@@ -56,7 +55,8 @@ private:
     // same bytes however the source cuts its reads.
     std::size_t ReadFirstBuffer(char* into, std::size_t size);
     void SkipPendingLineFeed();
-    // Converts what the buffer holds of a UTF-8 file, once, before its lines are cut.
+    // Converts what a fill gave of a UTF-8 file, before its lines are cut; a sequence cut off
+    // at the end waits for the next fill.
     void Convert();
     // The end of the line that starts at start, within the next available bytes, or null;
     // settles the convention on the file's first line end.
@@ -81,7 +81,6 @@ private:
     Encoding Encoding_ = Encoding::Undecided;
     char CutOffBytes_[3] = {}; // the start of a UTF-8 sequence that the last read cut off
     std::size_t CutOff_ = 0;
-    bool Raw_ = false; // the buffer still holds the file's UTF-8
     void AppendToLongLine(const char* bytes, std::size_t size);
 
     struct FreeMemory {

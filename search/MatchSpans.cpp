@@ -6,6 +6,9 @@
 
 MatchSpans::MatchSpans(const std::vector<std::string>& upperWords, AccentRule accents)
     : Accents_(accents) {
+    for (int byte = 0; byte < 256; ++byte) {
+        Upper_[byte] = Ansi::UpperCase(static_cast<unsigned char>(byte));
+    }
     const auto add = [&](std::string form) {
         if (accents == AccentRule::Folded) {
             form = Ansi::FoldedAccents(form);
@@ -26,12 +29,15 @@ MatchSpans::MatchSpans(const std::vector<std::string>& upperWords, AccentRule ac
 void MatchSpans::Fold(std::string_view line) const {
     Folded_.clear();
     Origin_.clear();
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const unsigned char upper = Ansi::UpperCase(static_cast<unsigned char>(line[at]));
-        if (Accents_ == AccentRule::Kept) {
-            Folded_ += static_cast<char>(upper);
-            continue;
+    if (Accents_ == AccentRule::Kept) {
+        Folded_.resize(line.size());
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            Folded_[at] = static_cast<char>(Upper_[static_cast<unsigned char>(line[at])]);
         }
+        return;
+    }
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const unsigned char upper = Upper_[static_cast<unsigned char>(line[at])];
         const std::string_view folded = Ansi::FoldedAccents(upper);
         Folded_ += folded;
         Origin_.insert(Origin_.end(), folded.size(), at);

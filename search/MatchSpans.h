@@ -8,6 +8,7 @@
 
 #include "Query.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,7 +38,8 @@ private:
     void Fold(std::string_view line) const;
 
     AccentRule Accents_;
-    std::vector<std::string> Forms_; // every form a word matches by, folded when asked
+    std::array<unsigned char, 256> Upper_; // the code page's, copied so that Fold calls nothing
+    std::vector<std::string> Forms_;       // every form a word matches by, folded when asked
     // Room reused from line to line.
     mutable std::string Folded_;
     mutable std::vector<std::size_t> Origin_;

@@ -1,6 +1,7 @@
 #include "SearchRun.h"
 
 #include "Ansi.h"
+#include "LookAhead.h"
 
 #include <algorithm>
 #include <limits>
@@ -68,37 +69,53 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
     return KeepScanning_ ? SearchOutcome::Searched : SearchOutcome::Stopped;
 }
 
-SearchRun::Step SearchRun::NextStep(const WordMatcher& matcher) {
-    // The first two lines are always read: the version text, and the heading.
-    if (LineCount_ >= 2) {
-        if (const std::int64_t passed = Lines_.PassLines(matcher); passed > 0) {
-            return {passed, false, {}};
-        }
-    }
-    return {1, true, Lines_.ReadLine()};
-}
-
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
     // The flag first: asking whether the file is at its end may read, and a stopped search
     // never reads again.
     while (KeepScanning_ && !Lines_.AtEnd()) {
-        const Step step = NextStep(matcher);
-        LineCount_ += step.Lines;
+        // The first two lines are always read: the version text, and the heading.
+        if (LineCount_ >= 2 && ScanAhead(view, matcher)) {
+            continue;
+        }
+        const std::string_view line = Lines_.ReadLine();
+        ++LineCount_;
         if (LineCount_ == 1) {
-            view.SetVersionText(TrimBlanks(step.Line)); // a view: line 1 may be the whole file
+            view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
         }
         view.SetProgressPosition(ClampTo32Bits(LineCount_));
-        if (step.Read && LineCount_ > 2 && matcher.Matches(step.Line)) {
-            const CodeEntry entry = BuildEntry(step.Line);
-            const ResultList list = TargetList(entry);
-            // Counted once the front took it: an AddEntry that throws took nothing.
-            KeepScanning_ = view.AddEntry(list, entry);
-            ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
+        if (LineCount_ > 2 && matcher.Matches(line)) {
+            AddLine(view, line);
         }
         if (!view.PumpEvents()) {
             KeepScanning_ = false;
         }
     }
+}
+
+bool SearchRun::ScanAhead(SearchView& view, const WordMatcher& matcher) {
+    LookAhead ahead(Lines_.Buffered(), matcher);
+    LookAhead::Step step;
+    while (KeepScanning_ && ahead.Next(step)) {
+        const bool read = step.Passed == 0;
+        LineCount_ += read ? 1 : step.Passed;
+        view.SetProgressPosition(ClampTo32Bits(LineCount_));
+        if (read && matcher.MatchesCandidate(step.Line, step.Place)) {
+            AddLine(view, step.Line);
+        }
+        if (!view.PumpEvents()) {
+            KeepScanning_ = false;
+        }
+    }
+    Lines_.Consume(ahead.Consumed());
+    return ahead.Consumed() > 0;
+}
+
+void SearchRun::AddLine(SearchView& view, std::string_view line) {
+    const CodeEntry entry = BuildEntry(line);
+    const ResultList list = TargetList(entry);
+    // Counted once the front took it: an AddEntry that throws took nothing.
+    KeepScanning_ = view.AddEntry(list, entry);
+    ++(list == ResultList::Procedures ? ProcedureCount_ : DiagnosisCount_);
 }
 
 void SearchRun::ShowCounts(SearchView& view) {

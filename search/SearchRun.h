@@ -1,10 +1,12 @@
 #pragma once
 
-// Morvane's search core. A LineReader cuts the reference file into lines, a WordMatcher tests
-// each data line against the words of the query, and the SearchRun drives one search from the
-// query text to the closing beep, handing every result, count and progress step to a
-// SearchView: the window, the command line, or a test's recording fake. Nothing in this layer
-// knows which one it talks to, and nothing here depends on anything but the standard library.
+// Morvane's search core. A LineReader fills its buffer from the reference file, hands it out and
+// takes back what was used; the SearchRun finds in it, through a LookAhead, the lines that may
+// match and counts those it passes over, and a WordMatcher tests each of those against the words
+// of the query. The run drives one search from the query text to the closing beep, handing every
+// result, count and progress step to a SearchView: the window, the command line, or a test's
+// recording fake. Nothing in this layer knows which one it talks to, and nothing here depends on
+// anything but the standard library.
 
 #include "LineSource.h"
 #include "Query.h"
@@ -48,15 +50,12 @@ public:
     const std::vector<std::string>& WordList() const { return WordList_; }
 
 private:
-    // One step of the scan: a line read, or lines passed over at once.
-    struct Step {
-        std::int64_t Lines;
-        bool Read;
-        std::string_view Line; // the line read
-    };
     SearchOutcome Scan(SearchView& view);
-    Step NextStep(const WordMatcher& matcher);
     void ScanLines(SearchView& view, const WordMatcher& matcher);
+    // Takes the lines the source holds ahead, as far as they tell, and returns whether it took
+    // any: when not, the next line is to be read.
+    bool ScanAhead(SearchView& view, const WordMatcher& matcher);
+    void AddLine(SearchView& view, std::string_view line);
     void ShowCounts(SearchView& view);
 
     ReferenceName File_;

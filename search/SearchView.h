@@ -9,9 +9,10 @@
 //   QueryText, HistoryContains [, AppendHistory], SetProgressRange, SetProgressPosition(0),
 //   ClearDiagnosisList, ClearProcedureList, ShowBusy,
 //   SetProcedureStatus("Recherche..."), SetDiagnosisStatus("Recherche..."),
-//   then per line read: [SetVersionText on line 1,] SetProgressPosition, [AddEntry,] PumpEvents,
-//   and per run of lines passed over in one step: SetProgressPosition, PumpEvents,
-//   then ShowIdle, SetDiagnosisStatus(count), SetProcedureStatus(count), Beep.
+//   then per line read (or cut out of what the reader holds): [SetVersionText on line 1,]
+//   SetProgressPosition, [AddEntry,] PumpEvents, and per run of lines passed over in one step:
+//   SetProgressPosition, PumpEvents, then ShowIdle, SetDiagnosisStatus(count),
+//   SetProcedureStatus(count), Beep.
 // Lines from the third on that the run can tell cannot match, without reading them one by one,
 // are passed over in one step: they are counted, and the position then counts them too. Such a
 // run lies within what the reader holds at once, so it takes no longer than reading a line.

@@ -1,9 +1,9 @@
 #pragma once
 
 // A LineSource that makes up a reference file of any length without a disc: a version line, a
-// heading, `count` copies of one body line, then a last line. Like the file reader it passes over
-// the body lines ahead that cannot match a few thousand at a time; billions of lines then run in
-// seconds.
+// heading, `count` copies of one body line, then a last line. Like the file reader it hands out
+// the body lines ahead a few thousand at a time, so that billions of lines run in seconds. The
+// body holds no CR or LF.
 
 #include "LineSource.h"
 
@@ -29,15 +29,24 @@ public:
         }
         return Read_ == 1 ? Version : Read_ == 2 ? Heading : std::string_view(Last_);
     }
-    // Passes over the body lines still ahead, at most LookaheadLines of them and never the
-    // last line, when the body cannot match.
-    std::int64_t PassLines(const WordMatcher& matcher) override {
-        if (Read_ < 2 || matcher.Matches(Body_)) {
-            return 0;
+    // The body lines still ahead, at most LookaheadLines of them and never the last line.
+    BufferedLines Buffered() override {
+        if (Read_ < 2) {
+            return {};
         }
-        const std::int64_t passed = std::min(Total_ - 1 - Read_, LookaheadLines);
-        Read_ += passed;
-        return passed;
+        if (Block_.empty()) {
+            for (std::int64_t i = 0; i < LookaheadLines; ++i) {
+                Block_ += Body_;
+                Block_ += '\n';
+            }
+        }
+        const std::int64_t ahead = std::min(Total_ - 1 - Read_, LookaheadLines);
+        return {std::string_view(Block_).substr(0, static_cast<std::size_t>(ahead) *
+                                                       (Body_.size() + 1)),
+                '\n'};
+    }
+    void Consume(std::size_t size) override {
+        Read_ += static_cast<std::int64_t>(size / (Body_.size() + 1));
     }
     void Close() override {}
 
@@ -53,4 +62,5 @@ private:
     std::int64_t Read_ = 0;
     std::string Body_;
     std::string Last_;
+    std::string Block_; // LookaheadLines bodies, each with its LF, made when first asked for
 };

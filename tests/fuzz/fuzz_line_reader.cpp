@@ -1,11 +1,13 @@
 // The line reader against the plain reading of the line rules and of the encoding rule, at any
-// buffer size and with reads cut short anywhere. Before the lines the fuzzer chooses, it is
-// asked to pass over those that cannot match a query, its accents kept or folded: it must pass
-// only lines that do not match, and read on from the right one.
+// buffer size and with reads cut short anywhere. Before the lines the fuzzer chooses, a
+// look-ahead steps through what the reader holds for a query, its accents kept or folded: it
+// must pass over only lines that do not match, cut out the file's lines and judge them as the
+// plain rules do, and the reader must read on from the right one.
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "LineReader.h"
+#include "LookAhead.h"
 #include "PlainRules.h"
 #include "Query.h"
 #include "ScriptedSource.h"
@@ -35,14 +37,26 @@ void ReadAndCompare(LineReader& reader, const Expected& expected, std::size_t li
     while (number < lineLimit && !reader.AtEnd()) {
         FUZZ_CHECK(number < expected.Lines.size());
         if ((expected.PassPattern >> (number % 8)) & 1) {
-            const std::int64_t passed = reader.PassLines(matcher);
-            FUZZ_CHECK(passed >= 0 &&
-                       static_cast<std::size_t>(passed) <= expected.Lines.size() - number);
-            for (std::int64_t i = 0; i < passed; ++i) {
-                FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words,
-                                                expected.Accents));
+            LookAhead ahead(reader.Buffered(), matcher);
+            LookAhead::Step step;
+            while (number < lineLimit && ahead.Next(step)) {
+                FUZZ_CHECK(number < expected.Lines.size());
+                if (step.Passed == 0) {
+                    const std::string& line = expected.Lines[number++].Text;
+                    FUZZ_CHECK(step.Line == line);
+                    FUZZ_CHECK(matcher.MatchesCandidate(step.Line, step.Place) ==
+                               PlainRules::Matches(line, expected.Words, expected.Accents));
+                    continue;
+                }
+                FUZZ_CHECK(step.Passed > 0 &&
+                           static_cast<std::size_t>(step.Passed) <= expected.Lines.size() - number);
+                for (std::int64_t i = 0; i < step.Passed; ++i) {
+                    FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words,
+                                                    expected.Accents));
+                }
             }
-            if (passed > 0) {
+            reader.Consume(ahead.Consumed());
+            if (ahead.Consumed() > 0) {
                 continue; // AtEnd() comes before every read
             }
         }

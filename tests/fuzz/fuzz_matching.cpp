@@ -13,6 +13,8 @@
 #include "ScriptedSource.h"
 #include "SearchRun.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,14 +47,31 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
     FUZZ_CHECK(entry.Label == (tab == std::string_view::npos ? line : line.substr(tab + 1)));
     FUZZ_CHECK((TargetList(entry) == ResultList::Procedures) == (line.substr(0, 1) == "A"));
 
-    FUZZ_CHECK(matcher.Matches(line) == PlainRules::Matches(line, words, accents));
+    const bool matches = PlainRules::Matches(line, words, accents);
+    FUZZ_CHECK(matcher.Matches(line) == matches);
+    // Judged at the place the look-ahead would give, the line still matches as it does alone.
+    std::int64_t ends = 0;
+    const std::size_t place = matcher.FirstCandidatePlace(line, '\t', ends);
+    if (place != std::string_view::npos) {
+        FUZZ_CHECK(matcher.MatchesCandidate(line, place) == matches);
+    }
 }
 
-// No line that ends before the first place of the required word matches.
-void CheckRequiredWord(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
-                       const WordMatcher& matcher, const std::vector<std::string>& words,
-                       PlainRules::Accents accents) {
-    const std::size_t found = matcher.FindRequiredWord(text);
+// No line that ends before the first candidate place matches.
+void CheckCandidatePlace(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
+                         const WordMatcher& matcher, const std::vector<std::string>& words,
+                         PlainRules::Accents accents) {
+    // The line ends before the place are counted in the same pass; either byte may be asked for.
+    for (const char lineEnd : {'\r', '\n'}) {
+        std::int64_t ends = -1;
+        const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
+        FUZZ_CHECK(ends == std::count(text.begin(),
+                                      text.begin() +
+                                          static_cast<std::ptrdiff_t>(std::min(place, text.size())),
+                                      lineEnd));
+    }
+    std::int64_t ends = 0;
+    const std::size_t found = matcher.FirstCandidatePlace(text, '\n', ends);
     for (const PlainRules::PlainLine& line : lines) {
         if (line.Start + line.Text.size() < found) {
             FUZZ_CHECK(!PlainRules::Matches(line.Text, words, accents));
@@ -103,8 +122,8 @@ void CheckWholeSearch(std::string_view bytes, std::string_view query, std::size_
     FUZZ_CHECK(diagnoses == view.Diagnoses.size());
     FUZZ_CHECK(procedures == view.Procedures.size());
 
-    // Lines passed over in one step, in the file's own UTF-8 where the word allows, still
-    // count: the bar ends at the line count, and no line gets more than one pump.
+    // Lines passed over in one step still count: the bar ends at the line count, and no line
+    // gets more than one pump.
     FUZZ_CHECK(view.LastPosition == static_cast<std::int32_t>(lines.size()));
     FUZZ_CHECK(view.Pumps <= static_cast<std::int64_t>(lines.size()));
 }
@@ -131,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PlainRules::PlainLine& line : lines) {
         CheckLine(line.Text, matcher, words, accents);
     }
-    CheckRequiredWord(text, lines, matcher, words, accents);
+    CheckCandidatePlace(text, lines, matcher, words, accents);
     CheckWholeSearch(bytes, query, bufferSize, readSize, lines, words, accents);
     return 0;
 }

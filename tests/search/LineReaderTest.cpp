@@ -1,7 +1,6 @@
 #include "LineReader.h"
 #include "IoError.h"
 #include "PlainRules.h"
-#include "Query.h"
 #include "ScriptedSource.h"
 #include "TempDirectory.h"
 
@@ -306,91 +305,3 @@ TEST(LineReader, FirstBufferDecidesTheEncoding) {
         EXPECT_EQ(ReadAll(reader, directory.Write("CIM10.TXT", row.Bytes)), row.Lines);
     }
 }
-
-namespace {
-
-// Passing over the lines that cannot match, then reading the next: the lines passed over and
-// read are the file's, in order, none passed over matches, and with the whole file in one
-// buffer the runs passed over are these. The search is in the file's own bytes for a word that
-// a UTF-8 file holds alike, in converted ones for any other.
-struct PassCase {
-    const char* Name;
-    std::string Bytes;
-    std::vector<std::string> Words; // upper case
-    std::vector<std::string> Lines;
-    std::vector<std::int64_t> Passed;
-};
-
-void PrintTo(const PassCase& row, std::ostream* stream) {
-    *stream << row.Name;
-}
-
-const PassCase PassCases[] = {
-    {"lines_before_the_word",
-     "v1\r\nab\r\ncd\r\nxe\r\nz",
-     {"E"},
-     {"v1", "ab", "cd", "xe", "z"},
-     {2}},
-    {"unended_last_line_is_read", "v\r\na\r\nb\r\nc", {"E"}, {"v", "a", "b", "c"}, {2}},
-    {"lone_lf_is_ordinary_with_cr_ends", "v\ra\nb\re\r", {"E"}, {"v", "a\nb", "e"}, {1}},
-    {"cr_lf_ends_with_lf_ends", "v\nab\r\nxe\n", {"E"}, {"v", "ab", "xe"}, {1}},
-    {"word_across_a_line_end", "v\rab\rcd\r", {"B\rC"}, {"v", "ab", "cd"}, {1}},
-    {"longest_word_is_looked_for", "v\ra\rb\rxyz a\r", {"A", "XYZ"}, {"v", "a", "b", "xyz a"}, {2}},
-    {"nothing_after_ctrl_z", "v\r\nab\r\nxe\x1A\r\nzz e\r\n", {"E"}, {"v", "ab", "xe"}, {1}},
-    {"ascii_word_in_utf8",
-     "\xC3\xA9t\xC3\xA9\r\nfoo\r\nbar\r\nxe\r\n",
-     {"E"},
-     {"\xE9t\xE9", "foo", "bar", "xe"},
-     {2}},
-    {"accented_word_in_utf8",
-     "v\xC3\xA9\r\nfoo\r\n\xC3\xA9t\xC3\xA9\r\n",
-     {"\xC9"},
-     {"v\xE9", "foo", "\xE9t\xE9"},
-     {1}},
-    {"question_mark_made_by_the_conversion",
-     "v\xC3\xA9\r\nfoo\r\na\xC4\x80\r\n",
-     {"A?"},
-     {"v\xE9", "foo", "a?"},
-     {1}},
-};
-
-class PassingLines : public testing::TestWithParam<std::tuple<PassCase, std::size_t>> {};
-
-TEST_P(PassingLines, PassesOnlyLinesThatCannotMatch) {
-    const auto& [row, bufferSize] = GetParam();
-    ScriptedSource bytes(row.Bytes);
-    LineReader reader(bytes, bufferSize);
-    const WordMatcher matcher(row.Words);
-    ASSERT_TRUE(reader.Open("CIM10.TXT"));
-    ASSERT_FALSE(reader.AtEnd());
-    EXPECT_EQ(reader.ReadLine(), row.Lines[0]); // settles how lines end
-    std::size_t next = 1;
-    std::vector<std::int64_t> passed;
-    while (!reader.AtEnd()) {
-        ASSERT_LT(next, row.Lines.size());
-        if (const std::int64_t lines = reader.PassLines(matcher); lines > 0) {
-            ASSERT_LE(next + static_cast<std::size_t>(lines), row.Lines.size());
-            for (std::int64_t i = 0; i < lines; ++i) {
-                EXPECT_FALSE(PlainRules::Matches(row.Lines[next++], row.Words));
-            }
-            passed.push_back(lines);
-        } else {
-            EXPECT_EQ(reader.ReadLine(), row.Lines[next++]);
-        }
-    }
-    EXPECT_EQ(next, row.Lines.size());
-    if (bufferSize == LineReader::DefaultBufferSize) {
-        EXPECT_EQ(passed, row.Passed);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PassingLines,
-                         testing::Combine(testing::ValuesIn(PassCases),
-                                          testing::Values(1, 2, 3, 5,
-                                                          LineReader::DefaultBufferSize)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_buffer_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
-
-} // namespace

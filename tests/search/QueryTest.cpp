@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 TEST(Normalise, TrimsControlsAndSpacesThenUpperCases) {
@@ -261,9 +264,20 @@ TEST(FoldedMatching, AgreesWithThePlainRulesAtEveryAlignment) {
     }
 }
 
+// The candidate place in text; the line ends counted on the way must be those before it, or all
+// of them when there is none. Any byte may stand for the line end.
+std::size_t CandidatePlace(const WordMatcher& matcher, std::string_view text, char lineEnd = '\r') {
+    std::int64_t ends = -1;
+    const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
+    EXPECT_EQ(ends, std::count(text.begin(), text.begin() + std::min(place, text.size()), lineEnd))
+        << text;
+    return place;
+}
+
 TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
     // The block search and its tail must agree with the plain rule wherever the word sits,
-    // whichever of its bytes it is filtered by: the first and last, or ones in the middle.
+    // whichever of its bytes it is filtered by: the first and last, or ones in the middle. The
+    // 'a's that fill the line, counted as line ends, show the count at every alignment too.
     const std::pair<std::string, std::string> words[] = {
         {"\xC9T\xC9", "\xE9t\xE9"}, {"CIRRHOSE", "cIrRhOsE"}, {"E", "e"}, {"AXHA", "axha"}};
     for (const auto& [word, written] : words) {
@@ -273,7 +287,7 @@ TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
                 std::string line(length, 'a');
                 line.replace(at, word.size(), written);
                 EXPECT_TRUE(matcher.Matches(line)) << word << " " << length << " " << at;
-                EXPECT_EQ(matcher.FindRequiredWord(line), line.find(written)) << word;
+                EXPECT_EQ(CandidatePlace(matcher, line, 'a'), line.find(written)) << word;
                 // Each byte changed in turn, so that a filter by any two of them is not enough.
                 for (std::size_t i = 0; i < word.size(); ++i) {
                     std::string miss = line;
@@ -289,30 +303,28 @@ TEST(Matching, AgreesWithUpperCasingTheWholeLineAtEveryAlignment) {
 TEST(Matching, NoWordsMatchNothing) {
     const WordMatcher matcher(std::vector<std::string>{});
     EXPECT_FALSE(matcher.Matches("C K70\tCirrhose"));
-    EXPECT_EQ(matcher.FindRequiredWord("C K70\tCirrhose"), std::string_view::npos);
+    EXPECT_EQ(CandidatePlace(matcher, "C K70\tCirrhose"), std::string_view::npos);
 }
 
 // Every matching line holds the longest word, so its first place bounds the lines that can
-// match; it is told whether a UTF-8 file's own bytes may be searched for it.
+// match.
 TEST(Matching, TheRequiredWordIsTheLongest) {
     const struct {
         std::vector<std::string> Words;
         std::string Text;
         std::size_t Found;
-        bool Ascii;
     } rows[] = {
-        {{"A", "XYZ"}, "a\rxyz\r", 2, true},
-        {{"XYZ", "A"}, "a\rxyz\r", 2, true},
-        {{"AB", "CD"}, "cd ab", 3, true}, // the first of two as long
-        {{"ABC"}, "x\rab", std::string_view::npos, true},
-        {{"\xC9T\xC9", "A"}, "a \xE9t\xE9", 2, false},
-        {{"A?B"}, "a?b", 0, false}, // '?' stands for what a conversion could not keep
-        {{"B\rC"}, "ab\rcd\r", 1, true},
+        {{"A", "XYZ"}, "a\rxyz\r", 2},
+        {{"XYZ", "A"}, "a\rxyz\r", 2},
+        {{"AB", "CD"}, "cd ab", 3}, // the first of two as long
+        {{"ABC"}, "x\rab", std::string_view::npos},
+        {{"\xC9T\xC9", "A"}, "a \xE9t\xE9", 2},
+        {{"A?B"}, "a?b", 0}, // '?' stands for what a conversion could not keep
+        {{"B\rC"}, "ab\rcd\r", 1},
     };
     for (const auto& row : rows) {
         const WordMatcher matcher(row.Words);
-        EXPECT_EQ(matcher.FindRequiredWord(row.Text), row.Found) << row.Text;
-        EXPECT_EQ(matcher.RequiredWordIsAscii(), row.Ascii) << row.Text;
+        EXPECT_EQ(CandidatePlace(matcher, row.Text), row.Found) << row.Text;
     }
 }
 
@@ -326,36 +338,34 @@ TEST(Matching, TheRequiredPieceHoldsInEveryFormOfTheLine) {
         AccentRule Accents;
         std::string Text;
         std::size_t Found;
-        bool Ascii;
     } rows[] = {
-        {{"K70.3"}, AccentRule::Kept, "x\rk703\r", 2, true},
-        {{"K70.3"}, AccentRule::Kept, "x\rK70.3", 2, true},
-        {{"K70.3"}, AccentRule::Kept, "x\rK7\r", None, true},
-        {{"K70.3", "AB"}, AccentRule::Kept, "ab\rk70", 3, true},
-        {{"K70.30", "ABCD"}, AccentRule::Kept, "k70\rabcd", 4, true}, // the longer piece
-        {{"K7.3"}, AccentRule::Kept, "k73\rk7.3", 4, true},           // no code: the whole word
+        {{"K70.3"}, AccentRule::Kept, "x\rk703\r", 2},
+        {{"K70.3"}, AccentRule::Kept, "x\rK70.3", 2},
+        {{"K70.3"}, AccentRule::Kept, "x\rK7\r", None},
+        {{"K70.3", "AB"}, AccentRule::Kept, "ab\rk70", 3},
+        {{"K70.30", "ABCD"}, AccentRule::Kept, "k70\rabcd", 4}, // the longer piece
+        {{"K7.3"}, AccentRule::Kept, "k73\rk7.3", 4},           // no code: the whole word
         // With folded accents the piece is found where the bytes around it fold to the whole
-        // word, which are folded as Windows-1252, so never in a UTF-8 file's own bytes.
-        {{"CIRRHOSE"}, AccentRule::Folded, "ci\rcirrhose", 5, false},    // "RRH"
-        {{"CIRRHOSE"}, AccentRule::Folded, "cirrh\rcirrhose", 8, false}, // the first is no word
-        {{"HEPATITE"}, AccentRule::Folded, "x\rh\xE9patite", 2, false},  // "H"
-        {{"HEPATITE"}, AccentRule::Folded, "hache\rH\xC9PAT\xCETE", 6, false},
-        {{"HEPATITE"}, AccentRule::Folded, "hache\rhepatit", None, false},
-        {{"EDEME"}, AccentRule::Folded, "x\r\234d\350me", 3, false}, // from inside Œ
-        {{"DO"}, AccentRule::Folded, "do\rd\x9C", 0, false},
-        {{"DOX"}, AccentRule::Folded, "do\rd\x9C", None, false}, // Œ's E is no X
-        {{"XSS"}, AccentRule::Folded, "x\rx\xDF", 2, false},     // ß as two letters
-        {{"EAU"}, AccentRule::Folded, "x\reau", 0, true},        // no such piece
-        {{"EAU", "BD"}, AccentRule::Folded, "x\rbd", 2, true},   // the whole word
-        {{"\xD0X"}, AccentRule::Folded, "x\r\xF0x", 2, false},   // Ð is no folded letter
-        {{"E11.9"}, AccentRule::Folded, "x\re119", 3, true},     // "11", either form
-        {{"\xC9T\xC9"}, AccentRule::Kept, "x\r\xE9t\xE9", 2, false},
-        {{"\xC9T\xC9"}, AccentRule::Folded, "x\r\xE9t\xE9", 3, false}, // "T"
+        // word.
+        {{"CIRRHOSE"}, AccentRule::Folded, "ci\rcirrhose", 5},    // "RRH"
+        {{"CIRRHOSE"}, AccentRule::Folded, "cirrh\rcirrhose", 8}, // the first is no word
+        {{"HEPATITE"}, AccentRule::Folded, "x\rh\xE9patite", 2},  // "H"
+        {{"HEPATITE"}, AccentRule::Folded, "hache\rH\xC9PAT\xCETE", 6},
+        {{"HEPATITE"}, AccentRule::Folded, "hache\rhepatit", None},
+        {{"EDEME"}, AccentRule::Folded, "x\r\234d\350me", 3}, // from inside Œ
+        {{"DO"}, AccentRule::Folded, "do\rd\x9C", 0},
+        {{"DOX"}, AccentRule::Folded, "do\rd\x9C", None}, // Œ's E is no X
+        {{"XSS"}, AccentRule::Folded, "x\rx\xDF", 2},     // ß as two letters
+        {{"EAU"}, AccentRule::Folded, "x\reau", 0},       // no such piece
+        {{"EAU", "BD"}, AccentRule::Folded, "x\rbd", 2},  // the whole word
+        {{"\xD0X"}, AccentRule::Folded, "x\r\xF0x", 2},   // Ð is no folded letter
+        {{"E11.9"}, AccentRule::Folded, "x\re119", 3},    // "11", either form
+        {{"\xC9T\xC9"}, AccentRule::Kept, "x\r\xE9t\xE9", 2},
+        {{"\xC9T\xC9"}, AccentRule::Folded, "x\r\xE9t\xE9", 3}, // "T"
     };
     for (const auto& row : rows) {
         const WordMatcher matcher(row.Words, row.Accents);
-        EXPECT_EQ(matcher.FindRequiredWord(row.Text), row.Found) << row.Words[0];
-        EXPECT_EQ(matcher.RequiredWordIsAscii(), row.Ascii) << row.Words[0];
+        EXPECT_EQ(CandidatePlace(matcher, row.Text), row.Found) << row.Words[0];
     }
 }
 

@@ -400,30 +400,29 @@ TEST_F(SearchRunTest, AnEntryTheFrontFailedToTakeIsNotCounted) {
 }
 
 // Yields any number of empty lines without touching a disc, then one data line. The empty lines
-// after the first two are passed over in one step, as a reader passes over a buffer, so that
-// counts past 2^31 take no time, even under the sanitizers.
+// after the first two are handed out a mebibyte at a time, as a reader hands out its buffer, so
+// that counts past 2^31 take little time, even under the sanitizers.
 class EmptyLines : public LineSource {
 public:
-    explicit EmptyLines(std::int64_t count) : Count_(count) {}
+    explicit EmptyLines(std::int64_t count) : Count_(count), Block_(std::size_t{1} << 20, '\n') {}
     bool Open(const std::string&) override {
         Given_ = 0;
         return true;
     }
     bool AtEnd() override { return Given_ > Count_; }
     std::string_view ReadLine() override { return ++Given_ > Count_ ? "C Z99\tfin" : ""; }
-    std::int64_t PassLines(const WordMatcher& matcher) override {
-        if (matcher.Matches("")) {
-            return 0;
-        }
-        const std::int64_t passed = Count_ - Given_;
-        Given_ = Count_;
-        return passed;
+    BufferedLines Buffered() override {
+        const auto ahead = static_cast<std::size_t>(
+            std::min<std::int64_t>(Count_ - Given_, static_cast<std::int64_t>(Block_.size())));
+        return {std::string_view(Block_).substr(0, Given_ < 2 ? 0 : ahead), '\n'};
     }
+    void Consume(std::size_t size) override { Given_ += static_cast<std::int64_t>(size); }
     void Close() override {}
 
 private:
     std::int64_t Count_;
     std::int64_t Given_ = 0;
+    std::string Block_;
 };
 
 TEST_F(SearchRunTest, CountersPassThirtyTwoBitsAndProgressIsClamped) {

@@ -100,14 +100,7 @@ TEST(ColourOutputTest, StrippedIsPlainOnTheSample) {
 // Fields and their sequences are cut wherever the output buffer fills; stripped, the output
 // is still the plain one, byte for byte.
 TEST(ColourOutputTest, StrippedIsPlainWhereTheBufferFills) {
-    std::string body = "C K70\tzq";
-    for (int byte = 0; byte < 256; ++byte) {
-        if (byte != '\r' && byte != '\n') {
-            body += "a\xE9";
-            body += static_cast<char>(byte);
-        }
-    }
-    body += std::string(500, '\x1b');
+    const std::string body = EveryByteBody();
     constexpr int Lines = 3000; // several buffers' worth
     GeneratedLines lines(Lines, body, "C K71\tfin");
     const CommandResult plain = RunInProcess({"zq", "aé"}, &lines);

@@ -80,14 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Fields are cut wherever the output buffer fills; each line still comes out as it does alone.
 // A long run of escapes, the longest forms, takes the writing nearest to the buffer's end.
 TEST(FindOutputTest, FieldsCutWhereTheBufferFills) {
-    std::string body = "C K70\tzq";
-    for (int byte = 0; byte < 256; ++byte) {
-        if (byte != '\r' && byte != '\n') {
-            body += "a\xE9";
-            body += static_cast<char>(byte);
-        }
-    }
-    body += std::string(500, '\x1b');
+    const std::string body = EveryByteBody();
     GeneratedLines one(1, body, "C K71\tfin");
     const CommandResult alone = RunInProcess({"zq"}, &one);
     ASSERT_EQ(alone.Status, 0);

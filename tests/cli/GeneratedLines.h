@@ -64,3 +64,17 @@ private:
     std::string Last_;
     std::string Block_; // LookaheadLines bodies, each with its LF, made when first asked for
 };
+
+// A body line that matches "zq": every byte but the line ends, each after "a\xE9", then a long
+// run of ESC, whose escapes are the longest forms and so come nearest to a buffer's end.
+inline std::string EveryByteBody() {
+    std::string body = "C K70\tzq";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n') {
+            body += "a\xE9";
+            body += static_cast<char>(byte);
+        }
+    }
+    body += std::string(500, '\x1b');
+    return body;
+}

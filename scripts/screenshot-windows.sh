@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Opens the Windows build's Morvane.exe under Wine and a virtual X server on the bundled sample,
-# types a search and saves what the window shows to docs/screenshot-windows.png, as
-# scripts/screenshot.sh does for the Linux build. Needs build/windows (scripts/test-windows.sh),
-# Wine, Xvfb and ImageMagick's import; the keys go through the X test extension.
+# Opens the Windows build's Morvane.exe under Wine and a virtual X server on the bundled sample
+# (or on the CIM10.TXT of the folder MORVANE_SCREENSHOT_FOLDER), types a search and saves what the
+# window shows to docs/screenshot-windows.png, as scripts/screenshot.sh does for the Linux build.
+# Needs build/windows (scripts/test-windows.sh), Wine, Xvfb and ImageMagick's import; the keys go
+# through the X test extension.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${MORVANE_EXE:-$root/build/windows/app/Morvane.exe}
@@ -26,7 +27,8 @@ trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/de
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 
 # The program reads CIM10.TXT from its current folder.
-(cd "$root/data" && exec "$wine" "$program") >/dev/null 2>&1 &
+folder=${MORVANE_SCREENSHOT_FOLDER:-$root/data}
+(cd "$folder" && exec "$wine" "$program") >/dev/null 2>&1 &
 for _ in $(seq 100); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Morvane' && break
     sleep 0.2

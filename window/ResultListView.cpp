@@ -59,6 +59,10 @@ ResultListView::ResultListView(ResultModel* model, QWidget* parent) : QTableView
     columns->setSortIndicatorShown(false);
     columns->setStretchLastSection(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
+    // The header holds every column to its minimum, which comes from the style and the font
+    // (19 pixels with Fusion, 23 to 28 with the Windows styles): above the category's width, it
+    // would widen that column and push the label past the view.
+    columns->setMinimumSectionSize(CategoryWidth);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     Hover_.setSingleShot(true);
@@ -69,10 +73,22 @@ ResultListView::ResultListView(ResultModel* model, QWidget* parent) : QTableView
 }
 
 void ResultListView::FixColumnWidths() {
-    const int clientWidth = width() - 2 * frameWidth();
+    // Not the viewport's width: a vertical scroll bar takes its room from the view, and the
+    // label runs on under it, as in a list view of Windows.
+    FixedForWidth_ = maximumViewportSize().width();
     setColumnWidth(0, CategoryWidth);
     setColumnWidth(1, CodeWidth);
-    setColumnWidth(2, clientWidth - CategoryWidth - CodeWidth);
+    setColumnWidth(2, FixedForWidth_ - CategoryWidth - CodeWidth);
+}
+
+void ResultListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    // The inside changes with the list's size and with the style's frame, which another style
+    // or Windows' theme can change once the list is made. The scroll bars coming and going
+    // leave it as it was, and with it the widths the user may have dragged.
+    if (FixedForWidth_ >= 0 && maximumViewportSize().width() != FixedForWidth_) {
+        FixColumnWidths();
+    }
 }
 
 void ResultListView::mousePressEvent(QMouseEvent* event) {

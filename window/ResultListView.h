@@ -24,7 +24,8 @@ public:
 
     ResultListView(ResultModel* model, QWidget* parent = nullptr);
 
-    // Fixes the column widths from the list's present size: the label takes what is left.
+    // Fixes the column widths from the list's inside without a vertical scroll bar: the label
+    // takes what is left. The list fixes them again whenever that inside changes.
     void FixColumnWidths();
     // True while the in-place editor of a category is open.
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
@@ -53,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetHotRow(int row);
@@ -61,5 +63,7 @@ private:
     QTimer Hover_;
     QPoint RestingAt_;
     int HotRow_ = -1;
+    // The inside width that the columns were last fixed for, or -1.
+    int FixedForWidth_ = -1;
     bool LeftPressed_ = false;
 };

@@ -103,8 +103,9 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Run_(run), Title_(title),
-      // Made now: when memory has run out, making it then could fail too.
-      OutOfMemoryText_(Text::Block(WithFullStop(ErrorMessage(std::bad_alloc())))) {
+      OutOfMemoryBox_(std::make_unique<MessageBox>(
+          MessageBox::Kind::Error, title, Text::Block(WithFullStop(ErrorMessage(std::bad_alloc()))),
+          WindowFont())) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title);
     setWindowIcon(ProgramIcon());
@@ -280,7 +281,13 @@ void TMainForm::ShowError(const std::exception* error) noexcept {
 }
 
 void TMainForm::ShowOutOfMemory() noexcept {
-    ShowErrorBox(OutOfMemoryText_);
+    try {
+        if (!Ending_) {
+            OutOfMemoryBox_->Open(this);
+        }
+    } catch (...) {
+        // Qt itself found no memory to show it.
+    }
 }
 
 void TMainForm::ShowErrorBox(const QString& text) noexcept {

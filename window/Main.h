@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class MessageBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -119,7 +120,8 @@ private:
     // Set by STOP and Escape, answered by the PumpEvents of the line in hand.
     bool StopRequested_ = false;
     QString Title_;
-    QString OutOfMemoryText_;
+    // Made at the start: when memory has run out, making a box could fail too.
+    std::unique_ptr<MessageBox> OutOfMemoryBox_;
     ResultModel* DiagnosisModel_;
     ResultModel* ProcedureModel_;
     // When the bar and the lists change during a search, and when the event loop gets a turn.

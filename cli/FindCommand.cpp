@@ -12,6 +12,7 @@
 #include "SystemConsole.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -55,10 +56,8 @@ private:
     bool Started_ = false;
 };
 
-} // namespace
-
-int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource* source) {
-    OutputBuffer output(streams.Output);
+int RunWithOutput(int argc, char* const argv[], FindStreams streams, LineSource* source,
+                  OutputBuffer& output) {
     ColourSession colour(streams.Output); // outlasts the error path's flush
     try {
         const FindArguments arguments = FindArguments::Parse(argc, argv);
@@ -108,9 +107,33 @@ int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource
         const bool found =
             run.EntryCount(ResultList::Diagnoses) + run.EntryCount(ResultList::Procedures) > 0;
         return found ? FoundSomething : FoundNothing;
+    } catch (const std::bad_alloc&) {
+        output.FlushQuietly();
+        return ReportOutOfMemory(streams.Error);
     } catch (const std::exception& error) {
         output.FlushQuietly(); // what was found before the error still reaches the reader
+        // Telling it needs memory: running out here is told as running out.
         ConsoleView::WriteMessage(streams.Error, ErrorMessage(error));
         return FindTrouble;
+    }
+}
+
+} // namespace
+
+int ReportOutOfMemory(int errorDescriptor) noexcept {
+    // Made in advance and told in one write: when memory has run out, building the usual
+    // message would need some.
+    static constexpr std::string_view Message = "morvane-find: Mémoire insuffisante.\n";
+    OutputBuffer::WriteAll(errorDescriptor, Message);
+    return FindTrouble;
+}
+
+int RunFindCommand(int argc, char* const argv[], FindStreams streams, LineSource* source) {
+    try {
+        OutputBuffer output(streams.Output);
+        return RunWithOutput(argc, argv, streams, source, output);
+    } catch (const std::bad_alloc&) {
+        // The output buffer itself, or an error's message, found no memory.
+        return ReportOutOfMemory(streams.Error);
     }
 }

@@ -19,3 +19,6 @@ enum FindStatus { FoundSomething = 0, FoundNothing = 1, FindTrouble = 2 };
 // With a source, the search reads its lines from it instead of the file: a seam for tests.
 int RunFindCommand(int argc, char* const argv[], FindStreams streams = {},
                    LineSource* source = nullptr);
+
+// Writes "morvane-find: Mémoire insuffisante." without allocating, and gives FindTrouble.
+int ReportOutOfMemory(int errorDescriptor = STDERR_FILENO) noexcept;

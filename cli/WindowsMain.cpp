@@ -5,10 +5,16 @@
 
 #include "WindowsText.h"
 
+#include <new>
+
 int main() {
-    WindowsText::Utf8Arguments arguments;
-    if (!arguments.Read()) {
-        return FindTrouble;
+    try {
+        WindowsText::Utf8Arguments arguments;
+        if (!arguments.Read()) {
+            return FindTrouble;
+        }
+        return RunFindCommand(arguments.Count(), arguments.Vector());
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(); // the arguments' copies found no memory
     }
-    return RunFindCommand(arguments.Count(), arguments.Vector());
 }

@@ -203,9 +203,16 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
                                         writer.WriteEntry(ReferenceWriter::Procedure, code, label);
                                     });
         }
-        writer.Finish();
+        const int folderError = writer.Finish();
 
         say(arguments.Output + " écrit : " + Summary(inputs, diagnoses, acts, text.Replaced()));
+        if (folderError != 0) {
+            // The file is in place and cannot be taken back: the import stands, but the user
+            // must know that a power cut could still undo it.
+            say(arguments.Output + " : son dossier n'a pas pu être synchronisé sur le disque (" +
+                ImportSystem::ErrorText(folderError) +
+                ") : le fichier pourrait ne pas survivre à une coupure de courant");
+        }
         return Imported;
     } catch (const ImportFailure& failure) {
         say(failure.what());

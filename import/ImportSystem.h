@@ -50,8 +50,16 @@ public:
 
     void Write(std::string_view bytes);
     // Flushes to disc, then renames over the target; throws ImportFailure on failure, leaving
-    // the target as it was.
-    void Commit();
+    // the target as it was. Once renamed, the folder is synced so that the rename reaches the
+    // disc too: returns 0, or the errno of a folder that could not be opened or synced, when
+    // the new file is in place but may not outlast a power cut.
+    [[nodiscard]] int Commit();
+
+    // How the folder of a renamed file is synced: the system's own unless a test gives another,
+    // to fail it as a disc seldom does. Returns the one it replaces.
+    using FolderSync = int (*)(const std::string& file);
+    static FolderSync SetFolderSync(FolderSync sync);
+    static int SyncFolderOf(const std::string& file);
 
 private:
     [[noreturn]] void Fail(const char* what, int errnoValue);

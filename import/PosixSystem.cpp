@@ -204,13 +204,18 @@ int ReplacingFile::Replace() {
         }
         held.Forget();
     }
-    // The rename itself reaches the disc with its folder.
-    const int folder = ::open(FolderOf(Destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
     return 0;
+}
+
+int ReplacingFile::SyncFolderOf(const std::string& file) {
+    // The rename itself reaches the disc with its folder.
+    const int folder = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return errno;
+    }
+    const int synced = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    return synced;
 }
 
 void ReplacingFile::Remove() noexcept {

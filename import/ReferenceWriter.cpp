@@ -28,8 +28,8 @@ void ReferenceWriter::Line(std::string_view text) {
     }
 }
 
-void ReferenceWriter::Finish() {
+int ReferenceWriter::Finish() {
     File_.Write(Buffer_);
     Buffer_.clear();
-    File_.Commit();
+    return File_.Commit();
 }

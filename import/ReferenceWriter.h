@@ -19,8 +19,8 @@ public:
 
     void WriteHeader(std::string_view version);
     void WriteEntry(char category, std::string_view code, std::string_view label);
-    // Writes what is buffered and puts the file in its place.
-    void Finish();
+    // Writes what is buffered and puts the file in its place; gives what Commit() gives.
+    [[nodiscard]] int Finish();
 
 private:
     void Line(std::string_view text);

@@ -5,6 +5,18 @@
 
 namespace ImportSystem {
 
+namespace {
+
+ReplacingFile::FolderSync CurrentFolderSync = &ReplacingFile::SyncFolderOf;
+
+} // namespace
+
+ReplacingFile::FolderSync ReplacingFile::SetFolderSync(FolderSync sync) {
+    const FolderSync previous = CurrentFolderSync;
+    CurrentFolderSync = sync;
+    return previous;
+}
+
 ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
     if (const int error = FindDestination()) {
         throw ImportFailure(Target_ + " : " +
@@ -29,7 +41,7 @@ void ReplacingFile::Write(std::string_view bytes) {
     }
 }
 
-void ReplacingFile::Commit() {
+int ReplacingFile::Commit() {
     if (std::fflush(File_) != 0) {
         Fail("écriture impossible", errno);
     }
@@ -45,6 +57,7 @@ void ReplacingFile::Commit() {
         Fail("impossible de remplacer le fichier", error);
     }
     Temporary_.clear();
+    return CurrentFolderSync(Destination_);
 }
 
 void ReplacingFile::Fail(const char* what, int errnoValue) {

@@ -253,6 +253,10 @@ int ReplacingFile::Replace() {
     return 0;
 }
 
+int ReplacingFile::SyncFolderOf(const std::string&) {
+    return 0; // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disc
+}
+
 void ReplacingFile::Remove() noexcept {
     StopCleanup held;
     ::DeleteFileW(WindowsText::WideFromUtf8(Temporary_).c_str());

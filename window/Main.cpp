@@ -1,6 +1,5 @@
 #include "Main.h"
 
-#include "Ansi.h"
 #include "Colours.h"
 #include "KeyRouter.h"
 #include "MessageBox.h"
@@ -25,6 +24,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -102,7 +102,10 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Run_(run), Title_(title) {
+      Run_(run), Title_(title),
+      OutOfMemoryBox_(std::make_unique<MessageBox>(
+          MessageBox::Kind::Error, title, Text::Block(WithFullStop(ErrorMessage(std::bad_alloc()))),
+          WindowFont())) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title);
     setWindowIcon(ProgramIcon());
@@ -251,10 +254,12 @@ void TMainForm::BuildComponents() {
 void TMainForm::Dispatch(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemory();
     } catch (const std::exception& error) {
-        ShowError(ErrorMessage(error));
+        ShowError(&error);
     } catch (...) {
-        ShowError(Ansi::FromUtf8("Erreur inattendue"));
+        ShowError(nullptr);
     }
     if (Ending_ && Searches_ == 0 && !EndRequested_) {
         EndRequested_ = true;
@@ -262,11 +267,33 @@ void TMainForm::Dispatch(const std::function<void()>& handler) {
     }
 }
 
-void TMainForm::ShowError(const std::string& message) {
+void TMainForm::ShowError(const std::exception* error) noexcept {
+    QString text;
+    try {
+        text = Text::Block(
+            WithFullStop(error != nullptr ? ErrorMessage(*error) : "Erreur inattendue"));
+    } catch (...) {
+        // Telling what went wrong needed memory that was not there.
+        ShowOutOfMemory();
+        return;
+    }
+    ShowErrorBox(text);
+}
+
+void TMainForm::ShowOutOfMemory() noexcept {
     try {
         if (!Ending_) {
-            MessageBox::Show(MessageBox::Kind::Error, Title_, Text::Block(WithFullStop(message)),
-                             font(), this);
+            OutOfMemoryBox_->Open(this);
+        }
+    } catch (...) {
+        // Qt itself found no memory to show it.
+    }
+}
+
+void TMainForm::ShowErrorBox(const QString& text) noexcept {
+    try {
+        if (!Ending_) {
+            MessageBox::Show(MessageBox::Kind::Error, Title_, text, font(), this);
         }
     } catch (...) {
         // Nothing is left to tell the user with; the event loop must still not see it.
@@ -279,7 +306,28 @@ void TMainForm::BtnFindClick() {
         int& Searches;
         ~Finished() { --Searches; }
     } finished{Searches_};
-    Run_.Find(*this);
+    try {
+        Run_.Find(*this);
+    } catch (...) {
+        ShowFoundCounts();
+        throw;
+    }
+}
+
+void TMainForm::ShowFoundCounts() noexcept {
+    // The run's own closing counts may not have reached the labels: memory ran out on the way.
+    try {
+        SetDiagnosisStatus(DiagnosisCountText(Run_.EntryCount(ResultList::Diagnoses)));
+        SetProcedureStatus(ProcedureCountText(Run_.EntryCount(ResultList::Procedures)));
+        return;
+    } catch (...) {
+    }
+    // Better no count than "Recherche..." over an idle window.
+    try {
+        LblCountCIM->clear();
+        LblCountCDAM->clear();
+    } catch (...) {
+    }
 }
 
 void TMainForm::BtnSTOPClick() {

@@ -16,9 +16,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
+class MessageBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -97,7 +99,13 @@ private:
     // The one point where the window's handlers run: an error that leaves a handler is shown
     // in the error box here and goes no further, so that none ever crosses Qt's event loop.
     void Dispatch(const std::function<void()>& handler);
-    void ShowError(const std::string& message);
+    // The error's message in the error box; null for an exception of no known kind. Memory
+    // running out is told from a text made in advance, since the message may not be made.
+    void ShowError(const std::exception* error) noexcept;
+    void ShowOutOfMemory() noexcept;
+    void ShowErrorBox(const QString& text) noexcept;
+    // The counts of what the run found, after a search that failed.
+    void ShowFoundCounts() noexcept;
     void HideKeepingFocus(QWidget* widget);
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
     enum class Copied { Code, CodeAndLabel };
@@ -112,6 +120,8 @@ private:
     // Set by STOP and Escape, answered by the PumpEvents of the line in hand.
     bool StopRequested_ = false;
     QString Title_;
+    // Made at the start: when memory has run out, making a box could fail too.
+    std::unique_ptr<MessageBox> OutOfMemoryBox_;
     ResultModel* DiagnosisModel_;
     ResultModel* ProcedureModel_;
     // When the bar and the lists change during a search, and when the event loop gets a turn.

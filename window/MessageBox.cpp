@@ -105,10 +105,14 @@ void MessageBox::CentreOnScreen() {
 void MessageBox::Show(Kind kind, const QString& title, const QString& text, const QFont& font,
                       QWidget* owner) {
     MessageBox box(kind, title, text, font);
-    box.CentreOnScreen();
-    box.Ok_->setFocus();
+    box.Open(owner);
+}
+
+void MessageBox::Open(QWidget* owner) {
+    CentreOnScreen();
+    Ok_->setFocus();
     const QPointer<QWidget> keysBackTo = owner;
-    box.exec();
+    exec();
     if (keysBackTo) {
         keysBackTo->activateWindow();
     }

@@ -26,6 +26,8 @@ public:
     // is centred on the screen, not on its owner.
     static void Show(Kind kind, const QString& title, const QString& text, const QFont& font,
                      QWidget* owner);
+    // The same for a box made in advance, which stays made once closed.
+    void Open(QWidget* owner);
 
     Kind BoxKind() const { return Kind_; }
     QString Text() const;

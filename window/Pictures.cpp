@@ -80,11 +80,15 @@ public:
         return QPixmap::fromImage(ProgramIconImage(side));
     }
 
+    // Made once: Qt asks whenever it makes a window, the box for memory running out among them.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        QList<QSize> sizes;
-        for (int side : ProgramIconSizes()) {
-            sizes.append(QSize(side, side));
-        }
+        static const QList<QSize> sizes = [] {
+            QList<QSize> made;
+            for (int side : ProgramIconSizes()) {
+                made.append(QSize(side, side));
+            }
+            return made;
+        }();
         return sizes;
     }
 

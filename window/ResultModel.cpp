@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -31,8 +32,9 @@ void ResultModel::AnnounceAppended() {
 }
 
 void ResultModel::AppendingDone() {
-    AnnounceAppended();
+    // Given back first: the view may need memory to take in the new rows.
     Rows_.ReleaseUnused();
+    AnnounceAppended();
 }
 
 void ResultModel::Clear() {
@@ -59,6 +61,16 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
+    // Asked while the view paints, inside Qt's event handling, which no exception may cross:
+    // a cell without memory for its text shows empty, and the next paint asks again.
+    try {
+        return Cell(index, role);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+QVariant ResultModel::Cell(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Announced_) {
         return {};
     }

@@ -46,6 +46,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant Cell(const QModelIndex& index, int role) const;
+
     QString LabelHeader_;
     EntryStore Rows_;
     QHash<int, QString> EditedCategories_;

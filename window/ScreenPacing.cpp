@@ -27,6 +27,7 @@ void ScreenPacing::SetProgressPosition(std::int32_t position) {
 }
 
 void ScreenPacing::Start() {
+    Reserve_.Restore(); // a failed Finish may have left it given back
     ShowProgress();
     LastHandOver_ = Clock_->Now();
     for (List& list : Lists_) {
@@ -66,9 +67,11 @@ void ScreenPacing::Finish() {
     // The pixel rule can leave the bar a pixel's worth of lines behind; at the end it reads
     // the exact count, which a screen reader says aloud.
     Bar_.setValue(ProgressPosition_);
+    Reserve_.Release();
     for (List& list : Lists_) {
         list.Model->AppendingDone();
     }
+    Reserve_.Restore();
 }
 
 void ScreenPacing::ShowProgress() {

@@ -7,6 +7,7 @@
 // passed since it was last told, and once it is long, only when it has grown by half or
 // LongestHidden has passed. It neither searches nor draws: it only decides when.
 
+#include "MemoryReserve.h"
 #include "PumpClock.h"
 
 #include <chrono>
@@ -46,7 +47,9 @@ public:
     void Step();
     // The screen as it stands now, before a box holds the search.
     void CatchUp();
-    // The search is over: the bar reads the exact position and the lists hold every row.
+    // The search is over: the bar reads the exact position and the lists hold every row. The
+    // views are told with the reserve given back, so that a search that ran memory out leaves
+    // them room to take in its rows.
     void Finish();
 
 private:
@@ -61,6 +64,7 @@ private:
 
     QProgressBar& Bar_;
     List Lists_[2];
+    MemoryReserve Reserve_;
     const PumpClock* Clock_;
     PumpClock::TimePoint LastHandOver_{};
     std::int32_t ProgressMaximum_ = 100;

@@ -107,6 +107,53 @@ TEST(ImportFiles, AWriteThatFailsLeavesTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
 }
 
+// Fails the folder's sync after the rename with the given errno for the object's lifetime.
+class FailingFolderSync {
+public:
+    explicit FailingFolderSync(int errnoValue) {
+        Error = errnoValue;
+        Previous_ =
+            ImportSystem::ReplacingFile::SetFolderSync([](const std::string&) { return Error; });
+    }
+    ~FailingFolderSync() { ImportSystem::ReplacingFile::SetFolderSync(Previous_); }
+    FailingFolderSync(const FailingFolderSync&) = delete;
+    FailingFolderSync& operator=(const FailingFolderSync&) = delete;
+
+private:
+    static inline int Error = 0;
+    ImportSystem::ReplacingFile::FolderSync Previous_;
+};
+
+// Once the new file is renamed into place it cannot be taken back: a folder that will not sync
+// leaves the import done, with status 0, and says on a second line that the rename may not
+// outlast a power cut.
+TEST(ImportFiles, AFolderThatWillNotSyncIsSaidAfterTheSummary) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", LargeRelease(3));
+    const std::string output = folder.Write("CIM10.TXT", "v2020\r\n");
+    std::string plain;
+    ASSERT_EQ(Import({"-o", output, release}, &plain), 0);
+    const std::string written = Contents(output);
+    for (const auto& [errnoValue, text] : std::vector<std::pair<int, std::string>>{
+             {EIO, "Erreur E/S 30"}, {EACCES, "Accès au fichier refusé"}}) {
+        SCOPED_TRACE(errnoValue);
+        folder.Write("CIM10.TXT", "v2020\r\n");
+        std::string error;
+        int status = -1;
+        {
+            const FailingFolderSync failing(errnoValue);
+            status = Import({"-o", output, release}, &error);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(error, plain + "morvane-import: " + output +
+                             " : son dossier n'a pas pu être synchronisé sur le disque (" + text +
+                             ") : le fichier pourrait ne pas survivre à une coupure de courant\n");
+        EXPECT_EQ(Contents(output), written);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()),
+                  2);
+    }
+}
+
 TEST(ImportFiles, AReplacedFileKeepsItsPermissions) {
     TempDirectory folder;
     const std::string release = folder.Write("LIB.TXT", "A00|3|OOO|0|X|Chol\xE9ra\r\n");

@@ -67,11 +67,12 @@ void ScreenPacing::Finish() {
     // The pixel rule can leave the bar a pixel's worth of lines behind; at the end it reads
     // the exact count, which a screen reader says aloud.
     Bar_.setValue(ProgressPosition_);
+    // Taken again only when the next search starts: after a failure, the error box needs room
+    // too.
     Reserve_.Release();
     for (List& list : Lists_) {
         list.Model->AppendingDone();
     }
-    Reserve_.Restore();
 }
 
 void ScreenPacing::ShowProgress() {

@@ -49,7 +49,7 @@ public:
     void CatchUp();
     // The search is over: the bar reads the exact position and the lists hold every row. The
     // views are told with the reserve given back, so that a search that ran memory out leaves
-    // them room to take in its rows.
+    // them, and the error box, room; Start takes it again.
     void Finish();
 
 private:

@@ -13,10 +13,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,13 +45,6 @@ Outcome Import(std::vector<std::string> arguments) {
     outcome.Status = RunImportCommand(static_cast<int>(arguments.size()), argv.data(),
                                       ImportSystem::LocalToday(), streams);
     return outcome;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::set<std::string> Listing(const fs::path& folder) {
@@ -124,7 +115,7 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
                                " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
                                "supprimé, 1 acte qui n'est plus valide, 1 code en double ; 1 "
                                "caractère remplacé par « ? ».\n");
-    EXPECT_EQ(Contents(Output),
+    EXPECT_EQ(FileContents(Output),
               "CIM-10 FR et CCAM import\xE9"
               "es le " +
                   Today() +
@@ -208,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The acts whose code stands only in the first column reach the file.
 TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
     ASSERT_EQ(Import({"-o", Output, "-t", "v", FirstColumnWorkbook()}).Status, 0);
-    EXPECT_EQ(Contents(Output), "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tRemplace les LHMH00x\r\n"
-                                "A AHLA002-01\tAvec extension\r\nA BFGA004\tCode en place\r\n");
+    EXPECT_EQ(FileContents(Output),
+              "v\r\nCat Code\tLibell\xE9\r\nA LHMH444\tRemplace les LHMH00x\r\n"
+              "A AHLA002-01\tAvec extension\r\nA BFGA004\tCode en place\r\n");
 }
 
 struct DateCase {
@@ -237,7 +229,7 @@ TEST_P(ImportDate, JudgesTheEndsOfValidityOnThatDay) {
     arguments.insert(arguments.end(), {"-o", Output, workbook});
     const Outcome outcome = Import(arguments);
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    const std::string written = Contents(Output);
+    const std::string written = FileContents(Output);
     EXPECT_EQ(written.substr(0, written.find("\r\n")), GetParam().FirstLine);
     EXPECT_EQ(written.substr(written.find("\r\nA ") + 2), GetParam().Acts);
 }
@@ -277,14 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
 // With both kinds of file, line 1 names the day of validity for the acts it concerns.
 TEST_F(ImportCommand, TheDayOfValidityInLineOneWithBothFiles) {
     ASSERT_EQ(Import({"-o", Output, "-d", "31/12/2025", ReleaseFile, Workbook}).Status, 0);
-    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")),
+    EXPECT_EQ(FileContents(Output).substr(0, FileContents(Output).find("\r\n")),
               "CIM-10 FR et CCAM valides le 31/12/2025, import\xE9"
               "es le " +
                   Today());
     ASSERT_EQ(Import({"-o", Output, "-d", "31/12/2025", ReleaseFile}).Status, 0);
-    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")), "CIM-10 FR import\xE9"
-                                                                         "e le " +
-                                                                             Today());
+    EXPECT_EQ(FileContents(Output).substr(0, FileContents(Output).find("\r\n")),
+              "CIM-10 FR import\xE9"
+              "e le " +
+                  Today());
 }
 
 struct VersionCase {
@@ -308,7 +301,8 @@ TEST_P(ImportVersion, IsLineOne) {
                                                        : argument);
     }
     ASSERT_EQ(Import(arguments).Status, 0);
-    EXPECT_EQ(Contents(Output).substr(0, Contents(Output).find("\r\n")), GetParam().FirstLine);
+    EXPECT_EQ(FileContents(Output).substr(0, FileContents(Output).find("\r\n")),
+              GetParam().FirstLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,8 +344,8 @@ TEST_F(ImportCommand, WritesIntoTheCurrentFolderByDefault) {
 TEST_F(ImportCommand, ReplacesAnOldFileWhole) {
     Folder.Write("CIM10.TXT", std::string(100000, 'x'));
     ASSERT_EQ(Import({"-o", Output, "-t", "v", ReleaseFile}).Status, 0);
-    EXPECT_EQ(Contents(Output).substr(0, 3), "v\r\n");
-    EXPECT_EQ(Contents(Output).find('x'), std::string::npos);
+    EXPECT_EQ(FileContents(Output).substr(0, 3), "v\r\n");
+    EXPECT_EQ(FileContents(Output).find('x'), std::string::npos);
     EXPECT_EQ(Listing(Folder.Path()),
               (std::set<std::string>{"CIM10.TXT", "LIBCIM10MULTI.TXT", "ccam.xlsx"}));
 }
@@ -407,7 +401,7 @@ TEST_P(ImportFailureCase, LeavesEverythingAsItWas) {
     }
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Err, "morvane-import: " + message + "\n");
-    EXPECT_EQ(Contents(output), OldFile);
+    EXPECT_EQ(FileContents(output), OldFile);
     EXPECT_EQ(FolderSnapshot(folder.Path()), before);
     // A read-only folder is made writable again, for its removal.
     for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
@@ -469,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "a_workbook_cut_short",
             [](const TempDirectory& f) {
-                const std::string whole = Contents(Workbook(f, "whole.xlsx", Ccam()));
+                const std::string whole = FileContents(Workbook(f, "whole.xlsx", Ccam()));
                 fs::remove(f.File("whole.xlsx"));
                 return std::vector<std::string>{
                     f.Write("a.xlsx", whole.substr(0, whole.size() * 2 / 3))};

@@ -7,6 +7,7 @@
 #include "ProcedureList.h"
 #include "ReferenceWriter.h"
 #include "ReleaseFile.h"
+#include "ReleaseHalves.h"
 #include "Workbook.h"
 
 #include "Ansi.h"
@@ -32,6 +33,9 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 struct Inputs {
     std::string ReleaseName;
     File Release;
+    // ATIH's kit also gives the release file in two halves: chapter XX and the others.
+    std::string OtherHalfName;
+    File OtherHalf;
     std::string WorkbookName;
     File Workbook;
 };
@@ -66,12 +70,14 @@ Inputs Recognise(const std::vector<std::string>& names) {
             inputs.WorkbookName = name;
             inputs.Workbook = std::move(file);
         } else if (ReleaseFile::Recognises(start)) {
-            if (inputs.Release) {
-                throw ImportFailure(name + " : un seul fichier de la CIM-10 FR à la fois (déjà " +
-                                    inputs.ReleaseName + ")");
+            if (inputs.OtherHalf) {
+                throw ImportFailure(name +
+                                    " : un seul fichier de la CIM-10 FR à la fois, ou ses deux "
+                                    "moitiés (déjà " +
+                                    inputs.ReleaseName + " et " + inputs.OtherHalfName + ")");
             }
-            inputs.ReleaseName = name;
-            inputs.Release = std::move(file);
+            (inputs.Release ? inputs.OtherHalfName : inputs.ReleaseName) = name;
+            (inputs.Release ? inputs.OtherHalf : inputs.Release) = std::move(file);
         } else {
             throw ImportFailure(name + " : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni " +
                                 "un classeur de la CCAM (.xlsx)");
@@ -84,6 +90,7 @@ Inputs Recognise(const std::vector<std::string>& names) {
 // the files themselves are compared, as another path or a link may name the same one.
 void KeepInputsApart(const Inputs& inputs, const std::string& output) {
     for (const auto& [name, file] : {std::pair{&inputs.ReleaseName, inputs.Release.get()},
+                                     std::pair{&inputs.OtherHalfName, inputs.OtherHalf.get()},
                                      std::pair{&inputs.WorkbookName, inputs.Workbook.get()}}) {
         if (file != nullptr && ImportSystem::SameFile(output, file)) {
             throw ImportFailure(output + " : c'est le fichier à importer " + *name +
@@ -140,6 +147,25 @@ std::string Summary(const Inputs& inputs, const ReleaseFile::Counts& diagnoses,
            " ; " + Counted(replaced, "caractère remplacé", "caractères remplacés") + " par « ? ».";
 }
 
+// A coder who gave one half of the kit's release file must know that the other is missing.
+std::optional<std::string> ChapterXXNote(const Inputs& inputs,
+                                         const ReleaseFile::Counts& diagnoses) {
+    if (!inputs.Release || inputs.OtherHalf) {
+        return std::nullopt;
+    }
+    if (diagnoses.InChapterXX == 0) {
+        return inputs.ReleaseName +
+               " : aucun code du chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en "
+               "faut, donnez aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)";
+    }
+    if (diagnoses.OutsideChapterXX == 0) {
+        return inputs.ReleaseName +
+               " : seulement les codes du chapitre XX (V01-Y98) ; pour les autres chapitres, "
+               "donnez aussi LIBCIM10MULTI_saufch20.TXT";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ImportStreams SystemStreams() {
@@ -187,12 +213,16 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
         writer.WriteHeader(version);
 
         ReleaseFile::Counts diagnoses;
-        if (inputs.Release) {
+        const auto writeDiagnosis = [&](std::string_view code, char type, std::string_view label) {
+            writer.WriteEntry(type, code, label);
+        };
+        if (inputs.OtherHalf) {
+            diagnoses = ReleaseHalves::Read({inputs.Release.get(), inputs.ReleaseName},
+                                            {inputs.OtherHalf.get(), inputs.OtherHalfName}, text,
+                                            writeDiagnosis);
+        } else if (inputs.Release) {
             diagnoses =
-                ReleaseFile::Read(inputs.Release.get(), inputs.ReleaseName, text,
-                                  [&](std::string_view code, char type, std::string_view label) {
-                                      writer.WriteEntry(type, code, label);
-                                  });
+                ReleaseFile::Read(inputs.Release.get(), inputs.ReleaseName, text, writeDiagnosis);
         }
         ProcedureList::Counts acts;
         if (inputs.Workbook) {
@@ -206,6 +236,9 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
         const int folderError = writer.Finish();
 
         say(arguments.Output + " écrit : " + Summary(inputs, diagnoses, acts, text.Replaced()));
+        if (const std::optional<std::string> note = ChapterXXNote(inputs, diagnoses)) {
+            say(*note);
+        }
         if (folderError != 0) {
             // The file is in place and cannot be taken back: the import stands, but the user
             // must know that a power cut could still undo it.

@@ -68,7 +68,20 @@ bool IsLineEnd(char byte) {
     return byte == '\n' || byte == '\r';
 }
 
-enum class Encoding { Windows1252, Utf8 };
+// Undecided while every byte so far is ASCII, which reads the same either way.
+enum class Encoding { Undecided, Windows1252, Utf8 };
+
+// Decided by the first line that holds a byte past ASCII, wherever it is in the file: UTF-8
+// when that line is, Windows-1252 otherwise.
+Encoding EncodingOf(std::string_view line) {
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x80;
+    });
+    if (ascii) {
+        return Encoding::Undecided;
+    }
+    return Ansi::LooksLikeUtf8(line, true) ? Encoding::Utf8 : Encoding::Windows1252;
+}
 
 // What a message may show of a field: plain text on one line, and not too much of it.
 std::string Shown(std::string_view field, Encoding encoding) {
@@ -82,19 +95,16 @@ class Lines {
 public:
     Lines(std::FILE* file, const std::string& name)
         : File_(file), Name_(name), Buffer_(BufferSize) {
-        // The encoding is decided on the first buffer whole, however the reads are cut.
-        while (End_ < Buffer_.Size() && Fill()) {
+        // The mark is looked for however the first reads are cut.
+        while (End_ < Utf8Mark.size() && Fill()) {
         }
-        const std::string_view start(Buffer_.Data(), End_);
-        if (start.starts_with(Utf8Mark)) {
-            Encoding_ = Encoding::Utf8;
+        if (std::string_view(Buffer_.Data(), End_).starts_with(Utf8Mark)) {
             Begin_ = Utf8Mark.size();
-        } else if (Ansi::LooksLikeUtf8(start, Ended_)) {
-            Encoding_ = Encoding::Utf8;
+            HasMark_ = true;
         }
     }
 
-    Encoding FileEncoding() const { return Encoding_; }
+    bool HasMark() const { return HasMark_; }
 
     // The next line, or false at the end of the file. CR, LF and CR LF end a line. A line is
     // cut once it is longer than LongestLine, as the reading stops there.
@@ -159,10 +169,27 @@ private:
     std::size_t End_ = 0;
     bool Ended_ = false;
     bool AfterCr_ = false;
-    Encoding Encoding_ = Encoding::Windows1252;
+    bool HasMark_ = false;
 };
 
+void Note(ReleaseFile::Counts& counts, std::string_view code) {
+    if (ReleaseFile::PlaceOf(code) == ReleaseFile::Place::ChapterXX) {
+        if (counts.InChapterXX++ == 0) {
+            counts.FirstInChapterXX = code;
+        }
+    } else if (counts.OutsideChapterXX++ == 0) {
+        counts.FirstOutsideChapterXX = code;
+    }
+}
+
 } // namespace
+
+ReleaseFile::Place ReleaseFile::PlaceOf(std::string_view code) {
+    const std::string_view category = code.substr(0, 3);
+    return category < "V01"    ? Place::BeforeChapterXX
+           : category <= "Y98" ? Place::ChapterXX
+                               : Place::AfterChapterXX;
+}
 
 bool ReleaseFile::IsCode(std::string_view code) {
     if (code.size() < 3 || code.size() > 7 || !IsAsciiCapital(code[0]) || !IsAsciiDigit(code[1]) ||
@@ -197,7 +224,7 @@ bool ReleaseFile::Recognises(std::string_view start) {
 ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, LineText& text,
                                       const KeepCode& keep) {
     Lines lines(file, name);
-    const Encoding encoding = lines.FileEncoding();
+    Encoding encoding = lines.HasMark() ? Encoding::Utf8 : Encoding::Undecided;
     Counts counts;
     std::unordered_set<std::string> seen;
     std::string line;
@@ -209,6 +236,9 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
         if (line.size() > LongestLine) {
             throw ImportFailure(where() + "ligne de plus de " + std::to_string(LongestLine) +
                                 " octets, ce qu'aucun fichier de la CIM-10 FR n'a");
+        }
+        if (encoding == Encoding::Undecided) {
+            encoding = EncodingOf(line);
         }
         const Fields fields = Split(line);
         if (fields.Count != FieldCount) {
@@ -229,6 +259,7 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
         }
         const std::string label =
             encoding == Encoding::Utf8 ? text.FromUtf8(fields.Label) : text.FromAnsi(fields.Label);
+        Note(counts, fields.Code);
         if (fields.Type == "3" && std::string_view(label).starts_with(DeletedMark)) {
             ++counts.Deleted; // a coder must not pick a deleted code
             continue;
@@ -239,6 +270,15 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
         }
         keep(fields.Code, fields.Type[0], label);
         ++counts.Kept;
+    }
+    // A file that gives nothing would replace a good reference file with an empty one.
+    if (counts.Kept == 0) {
+        throw ImportFailure(
+            name + " : aucun diagnostic à écrire" +
+            (counts.Deleted == 1 ? std::string(" : son seul code est marqué supprimé")
+             : counts.Deleted > 1
+                 ? " : ses " + std::to_string(counts.Deleted) + " codes sont tous marqués supprimés"
+                 : std::string(" : le fichier ne tient aucun code")));
     }
     return counts;
 }

@@ -2,9 +2,9 @@
 
 // Reads ATIH's CIM-10 FR release file (LIBCIM10MULTI.TXT): one code a line, six fields
 // separated by '|', the code padded with spaces in field 1, the MCO/HAD type in field 2 (a
-// digit from 0 to 4), the long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or
-// valid UTF-8 with an accented letter in its first 64 KiB), lines ended by CR LF, LF or CR, empty
-// lines passed over. Deleted codes (type 3 and a label that begins with "*** SU") are left out, and
+// digit from 0 to 4), the long label in field 6; Windows-1252 unless it is UTF-8 (the mark, or a
+// first line past ASCII that is valid UTF-8), lines ended by CR LF, LF or CR, empty lines passed
+// over. Deleted codes (type 3 and a label that begins with "*** SU") are left out, and
 // so are codes seen again; parents (type 3 otherwise) stay. Any other line, one with other than six
 // fields among them, is an error that names the file and the line.
 
@@ -25,10 +25,20 @@ public:
     // capitals or '+' (A00, K703, B24+0).
     static bool IsCode(std::string_view code);
 
+    // Where a code stands beside chapter XX (V01-Y98, the external causes of morbidity), which
+    // ATIH's kit also gives as a file of its own beside one of every other chapter.
+    enum class Place { BeforeChapterXX, ChapterXX, AfterChapterXX };
+    static Place PlaceOf(std::string_view code);
+
     struct Counts {
         std::size_t Kept = 0;
         std::size_t Deleted = 0;
         std::size_t Repeated = 0;
+        // Every code line, kept or not, in chapter XX and outside it, and the first of each.
+        std::size_t InChapterXX = 0;
+        std::size_t OutsideChapterXX = 0;
+        std::string FirstInChapterXX;
+        std::string FirstOutsideChapterXX;
     };
     // The type MCO/HAD tells where a code may be coded: '0' anywhere, '1' not as principal nor
     // related diagnosis, '2' the same for an external cause, '3' not at all (a heading or a

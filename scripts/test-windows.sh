@@ -173,6 +173,14 @@ mkdir -p "$fixtures/Données été"
     printf 'V010  |2|NNN|0|PIETON|Pi\xe9ton bless\xe9 dans une collision avec un cycle\r\n'
     printf 'Z000  |4|NNO|0|EX. MED. GAL.|Examen m\xe9dical g\xe9n\xe9ral\r\n'
 } >"$fixtures/LIBCIM10MULTI.TXT"
+# The kit's two halves of the same codes: chapter XX alone, and every other chapter.
+grep -a '^V' "$fixtures/LIBCIM10MULTI.TXT" >"$fixtures/LIBCIM10MULTI_ch20.TXT"
+grep -a -v '^V' "$fixtures/LIBCIM10MULTI.TXT" >"$fixtures/LIBCIM10MULTI_saufch20.TXT"
+# UTF-8 whose first accent comes after 64 KiB of plain ASCII.
+{
+    for i in $(seq 10000 13000); do printf 'A%s|0|OOO|0|X|Cholera\r\n' "$i"; done
+    printf 'Z00   |3|OOO|0|X|Chol\xc3\xa9ra\r\n'
+} >"$fixtures/utf8-tardif.txt"
 # CR line ends, and a type that does not exist on its second line.
 printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\rA01   |7|OOO|0|TYPHOIDE|Typho\xefde\r' \
     >"$fixtures/type-inconnu.txt"
@@ -290,6 +298,11 @@ compare_import "acts valid on a given day" 0 . CIM10.TXT --date 31/12/2025 LIBCI
     CCAM.xlsx
 compare_import "an impossible day" 2 . CIM10.TXT -d 31/02/2025 LIBCIM10MULTI.TXT
 compare_import "an unknown type" 2 . CIM10.TXT -t "v test" type-inconnu.txt
+compare_import "the two halves" 0 . CIM10.TXT -t "v test" LIBCIM10MULTI_ch20.TXT \
+    LIBCIM10MULTI_saufch20.TXT CCAM.xlsx
+compare_import "chapter XX alone" 0 . CIM10.TXT -t "v test" LIBCIM10MULTI_ch20.TXT
+compare_import "the whole file and a half" 2 . CIM10.TXT LIBCIM10MULTI.TXT LIBCIM10MULTI_ch20.TXT
+compare_import "UTF-8 told after 64 KiB" 0 . CIM10.TXT -t "v test" utf8-tardif.txt
 compare_import "no file" 2 . CIM10.TXT -t "v test"
 compare_import "an input named as the output" 2 . LIBCIM10MULTI.TXT -o LIBCIM10MULTI.TXT \
     CCAM.xlsx LIBCIM10MULTI.TXT

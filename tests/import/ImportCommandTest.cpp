@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -68,6 +69,17 @@ const std::string Release = "A00   |3|OOO|0|CHOLERA|Chol\xE9ra\r\n"
                             "A90   |3|OOO|0|*** SU17 ***|*** SU17 *** Dengue [dengue classique]\r\n"
                             "K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE|Cirrhose alcoolique (du foie)\r\n";
 
+// Chapter XX alone, as ATIH's kit gives it beside the whole file: not sorted inside.
+// The summary's line for a release file without chapter XX, as the kit's other half is.
+std::string NoChapterXX(const std::string& release) {
+    return "morvane-import: " + release +
+           " : aucun code du chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, "
+           "donnez aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)\n";
+}
+
+const std::string ChapterXX = "W00   |3|OOO|0|CHUTE|Chute sur la glace\r\n"
+                              "V01   |3|OOO|0|PIETON|Pi\xE9ton bless\xE9\r\n";
+
 WorkbookBuilder Ccam() {
     return WorkbookBuilder()
         .Sheet("Présentation", {{"PRÉSENTATION DU DOCUMENT"}})
@@ -114,7 +126,8 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
     EXPECT_EQ(outcome.Err, "morvane-import: " + Output +
                                " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
                                "supprimé, 1 acte qui n'est plus valide, 1 code en double ; 1 "
-                               "caractère remplacé par « ? ».\n");
+                               "caractère remplacé par « ? ».\n" +
+                               NoChapterXX(ReleaseFile));
     EXPECT_EQ(FileContents(Output),
               "CIM-10 FR et CCAM import\xE9"
               "es le " +
@@ -154,8 +167,9 @@ TEST_F(ImportCommand, WhatItWritesIsReadAsEntries) {
 
 struct SummaryCase {
     const char* Name;
-    std::vector<std::string> Files; // {release} and {workbook} stand for the files
-    std::string Summary;            // after "morvane-import: OUTPUT écrit : "
+    // {release}, {chapter-xx} and {workbook} stand for the files, in the arguments and the summary
+    std::vector<std::string> Files;
+    std::string Summary; // after "morvane-import: OUTPUT écrit : "
 };
 
 void PrintTo(const SummaryCase& row, std::ostream* out) {
@@ -164,18 +178,27 @@ void PrintTo(const SummaryCase& row, std::ostream* out) {
 
 class ImportSummary : public ImportCommand, public testing::WithParamInterface<SummaryCase> {};
 
-// The summary names only the kinds of file given, and counts every code left out.
+// The summary names only the kinds of file given, and counts every code left out; a release file
+// that lacks chapter XX, or holds nothing else, says so on a line of its own.
 TEST_P(ImportSummary, SaysWhatWasWrittenAndLeftOut) {
-    const std::string release =
-        Folder.Write("release.txt", Release + "A000  |0|OOO|0|X|Encore une fois\r\n");
-    const std::string workbook = FirstColumnWorkbook();
+    const std::map<std::string, std::string> files{
+        {"{release}",
+         Folder.Write("release.txt", Release + "A000  |0|OOO|0|X|Encore une fois\r\n")},
+        {"{chapter-xx}", Folder.Write("ch20.txt", ChapterXX)},
+        {"{workbook}", FirstColumnWorkbook()}};
     std::vector<std::string> arguments{"-o", Output};
     for (const std::string& file : GetParam().Files) {
-        arguments.push_back(file == "{release}" ? release : workbook);
+        arguments.push_back(files.at(file));
+    }
+    std::string summary = GetParam().Summary;
+    for (const auto& [placeholder, path] : files) {
+        for (std::size_t at; (at = summary.find(placeholder)) != std::string::npos;) {
+            summary.replace(at, placeholder.size(), path);
+        }
     }
     const Outcome outcome = Import(arguments);
     EXPECT_EQ(outcome.Status, 0);
-    EXPECT_EQ(outcome.Err, "morvane-import: " + Output + " écrit : " + GetParam().Summary + "\n");
+    EXPECT_EQ(outcome.Err, "morvane-import: " + Output + " écrit : " + summary + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,6 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"diagnoses_alone",
                     {"{release}"},
                     "3 diagnostics ; laissés de côté : 1 code supprimé, 1 code en double ; 0 "
+                    "caractère remplacé par « ? ».\nmorvane-import: {release} : aucun code du "
+                    "chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez "
+                    "aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)"},
+        SummaryCase{"chapter_xx_alone",
+                    {"{chapter-xx}"},
+                    "2 diagnostics ; laissés de côté : 0 code supprimé, 0 code en double ; 0 "
+                    "caractère remplacé par « ? ».\nmorvane-import: {chapter-xx} : seulement les "
+                    "codes du chapitre XX (V01-Y98) ; pour les autres chapitres, donnez aussi "
+                    "LIBCIM10MULTI_saufch20.TXT"},
+        SummaryCase{"both_halves",
+                    {"{chapter-xx}", "{release}"},
+                    "5 diagnostics ; laissés de côté : 1 code supprimé, 1 code en double ; 0 "
                     "caractère remplacé par « ? »."},
         SummaryCase{"acts_alone",
                     {"{workbook}"},
@@ -193,8 +228,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{workbook}", "{release}"},
                     "3 diagnostics et 3 actes (dont 2 au code pris en première colonne) ; laissés "
                     "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 1 code en double ; 0 "
-                    "caractère remplacé par « ? »."}),
+                    "caractère remplacé par « ? ».\nmorvane-import: {release} : aucun code du "
+                    "chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez "
+                    "aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Given the kit's two halves, in either order, the file is the one the whole release file gives:
+// chapter XX between U and Z, as it comes.
+TEST_F(ImportCommand, TheTwoHalvesGiveWhatTheWholeFileGives) {
+    const std::string others =
+        Folder.Write("saufch20.txt", Release + "Z000  |0|OOO|0|X|Examen\r\n");
+    const std::string chapter = Folder.Write("ch20.txt", ChapterXX);
+    const std::string whole =
+        Folder.Write("whole.txt", Release + ChapterXX + "Z000  |0|OOO|0|X|Examen\r\n");
+    ASSERT_EQ(Import({"-o", Output, "-t", "v", whole}).Status, 0);
+    const std::string expected = FileContents(Output);
+    ASSERT_NE(expected.find("0 K703\tCirrhose"), std::string::npos);
+    EXPECT_LT(expected.find("0 K703\t"), expected.find("3 W00\t"));
+    EXPECT_LT(expected.find("3 W00\t"), expected.find("3 V01\t"));
+    EXPECT_LT(expected.find("3 V01\t"), expected.find("0 Z000\t"));
+    for (const auto& order : {std::vector{others, chapter}, std::vector{chapter, others}}) {
+        const Outcome outcome = Import({"-o", Output, "-t", "v", order[0], order[1]});
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+        EXPECT_EQ(FileContents(Output), expected);
+    }
+}
 
 // The acts whose code stands only in the first column reach the file.
 TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
@@ -440,7 +498,25 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{f.Write("a.txt", Release),
                                                         f.Write("b.txt", Release)};
                     },
-                    "{dir}/b.txt : un seul fichier de la CIM-10 FR à la fois (déjà {dir}/a.txt)"},
+                    "{dir}/a.txt et {dir}/b.txt : ce ne sont pas les deux moitiés de la CIM-10 FR "
+                    "(le chapitre XX, V01-Y98, et tous les autres) : le code A00 est dans les "
+                    "deux"},
+        FailureCase{"three_release_files",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{f.Write("a.txt", Release),
+                                                        f.Write("b.txt", ChapterXX),
+                                                        f.Write("c.txt", Release)};
+                    },
+                    "{dir}/c.txt : un seul fichier de la CIM-10 FR à la fois, ou ses deux moitiés "
+                    "(déjà {dir}/a.txt et {dir}/b.txt)"},
+        FailureCase{"a_release_file_of_deleted_codes",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx", Ccam()),
+                            f.Write("a.txt",
+                                    "A90   |3|OOO|0|*** SU17 ***|*** SU17 *** Dengue\r\n")};
+                    },
+                    "{dir}/a.txt : aucun diagnostic à écrire : son seul code est marqué supprimé"},
         FailureCase{"two_workbooks",
                     [](const TempDirectory& f) {
                         return std::vector<std::string>{Workbook(f, "a.xlsx", Ccam()),

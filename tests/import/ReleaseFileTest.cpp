@@ -70,6 +70,26 @@ TEST_P(ReleaseFileRead, KeepsTheCodesCodersMayPick) {
     EXPECT_EQ(ReadRelease(GetParam().Bytes), GetParam().Expected);
 }
 
+// Lines of plain ASCII, 78 000 bytes of them, past the first 64 KiB, and what the reader keeps.
+constexpr int AsciiCount = 3000;
+
+std::string AsciiLines() {
+    std::string lines;
+    for (int i = 0; i < AsciiCount; ++i) {
+        lines += "A" + std::to_string(10000 + i) + "|0|OOO|0|X|Cholera\r\n";
+    }
+    return lines;
+}
+
+std::vector<std::string> AsciiRead(const std::string& last) {
+    std::vector<std::string> read;
+    for (int i = 0; i < AsciiCount; ++i) {
+        read.push_back("0 A" + std::to_string(10000 + i) + "|Cholera");
+    }
+    read.push_back(last);
+    return read;
+}
+
 const std::string Cholera = "A00   |3|OOO|0|CHOLERA|Chol\xE9ra\r\n";
 const std::string Deleted =
     "A90   |3|OOO|0|*** SU17 *** DENGUE|*** SU17 *** Dengue [dengue classique]\r\n";
@@ -121,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{{"3 A00|Chol\xE9ra"}, 0}},
         ReleaseCase{"windows_1252_that_is_not_utf8", "A00   |3|OOO|0|X|\xC3\xA9t\xE9\r\n",
                     Read{{"3 A00|\xC3\xA9t\xE9"}, 0}},
+        // The first line past ASCII decides, however far into the file it is.
+        ReleaseCase{"utf8_whose_first_accent_is_past_64_kib",
+                    AsciiLines() + "Z00   |3|OOO|0|X|Chol\xC3\xA9ra\r\n",
+                    Read{AsciiRead("3 Z00|Chol\xE9ra"), 0}},
+        ReleaseCase{"windows_1252_whose_first_accent_is_past_64_kib",
+                    AsciiLines() + "Z00   |3|OOO|0|X|\xC3\xA9t\xE9\r\n",
+                    Read{AsciiRead("3 Z00|\xC3\xA9t\xE9"), 0}},
+        ReleaseCase{"nothing_but_deleted_codes", Deleted + Deleted,
+                    "LIB.TXT : aucun diagnostic à écrire : ses 2 codes sont tous marqués "
+                    "supprimés"},
+        ReleaseCase{"no_code_at_all", "\r\n\r\n",
+                    "LIB.TXT : aucun diagnostic à écrire : le fichier ne tient aucun code"},
         ReleaseCase{"cr_line_ends",
                     "A00   |3|OOO|0|X|Chol\xE9ra\rA01   |3|OOO|0|X|Typho\xEF"
                     "de\r\rA02   |3|OOO|0|X|Salmonelles\r",
@@ -189,6 +221,24 @@ INSTANTIATE_TEST_SUITE_P(Codes, ReleaseCodeShape,
                                          CodeShape{"K70.3", false}, CodeShape{"0A0", false},
                                          CodeShape{"AA0", false}, CodeShape{"k703", false},
                                          CodeShape{"A00 1", false}));
+
+// Every code line counts towards its side of chapter XX, kept, deleted or seen again; the first
+// of each side is named.
+TEST(ReleaseFileRead, CountsTheCodesInChapterXXAndOutside) {
+    std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
+    const std::string bytes = Deleted + "W19   |0|OOO|0|X|Chute\r\nU071  |0|OOO|0|X|Covid\r\n" +
+                              "Y98   |0|OOO|0|X|Mode de vie\r\nV01   |3|OOO|0|X|Pi\xE9ton\r\n" +
+                              "W19   |0|OOO|0|X|Encore\r\nY99   |0|OOO|0|X|Hors\r\n";
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
+    std::rewind(file.get());
+    LineText text;
+    const ReleaseFile::Counts counts =
+        ReleaseFile::Read(file.get(), "LIB.TXT", text, [](auto, auto, auto) {});
+    EXPECT_EQ(counts.InChapterXX, 4u);
+    EXPECT_EQ(counts.OutsideChapterXX, 3u);
+    EXPECT_EQ(counts.FirstInChapterXX, "W19");
+    EXPECT_EQ(counts.FirstOutsideChapterXX, "A90");
+}
 
 TEST(ReleaseFileRecognises, AFileWhoseFirstLineHasSixFields) {
     EXPECT_TRUE(ReleaseFile::Recognises("\r\n\r\nA00   |3|OOO|0|X|Y\r\n"));

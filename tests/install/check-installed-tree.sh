@@ -104,7 +104,8 @@ mkdir -p "$work"
     printf 'K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE DU FOIE|Cirrhose alcoolique du foie\r\n'
 } >"$work/LIBCIM10MULTI.TXT"
 out=$(cd "$work" && "$usr/bin/morvane-import" -t "v test" LIBCIM10MULTI.TXT 2>&1)
-[ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics ; laissés de côté : 1 code supprimé, 0 code en double ; 0 caractère remplacé par « ? »." ] ||
+[ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics ; laissés de côté : 1 code supprimé, 0 code en double ; 0 caractère remplacé par « ? ».
+morvane-import: LIBCIM10MULTI.TXT : aucun code du chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)" ] ||
     fail "morvane-import of a release file" "$out"
 expected_bytes=$(printf 'v test\r\nCat Code\tLibell\xe9\r\n3 A00\tChol\xe9ra\r\n0 A000\tChol\xe9ra \xe0 Vibrio cholerae 01\r\n0 K703\tCirrhose alcoolique du foie\r\n' | od -An -c)
 [ "$(od -An -c "$work/CIM10.TXT" 2>&1)" = "$expected_bytes" ] ||

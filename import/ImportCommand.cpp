@@ -92,23 +92,15 @@ void KeepInputsApart(const Inputs& inputs, const std::string& output) {
     }
 }
 
-std::string Date(std::chrono::sys_days day) {
-    const std::chrono::year_month_day date(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-    return text;
-}
-
 // What was imported and when; with a day of validity given, the acts' day too.
 std::string DefaultVersion(const Inputs& inputs, std::chrono::sys_days today,
                            const std::optional<std::chrono::sys_days>& validOn) {
     const bool both = inputs.Release && inputs.Workbook;
     const std::string what = both ? "CIM-10 FR et CCAM" : inputs.Release ? "CIM-10 FR" : "CCAM";
     const std::string valid = inputs.Workbook && validOn
-                                  ? (both ? " valides le " : " valide le ") + Date(*validOn) + ","
+                                  ? (both ? " valides le " : " valide le ") + DayText(*validOn) + ","
                                   : "";
-    return Ansi::FromUtf8(what + valid + (both ? " importées le " : " importée le ") + Date(today));
+    return Ansi::FromUtf8(what + valid + (both ? " importées le " : " importée le ") + DayText(today));
 }
 
 // French counts: 0 and 1 take the singular.

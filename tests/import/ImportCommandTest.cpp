@@ -113,8 +113,8 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
     EXPECT_EQ(outcome.Out, "");
     EXPECT_EQ(outcome.Err, "morvane-import: " + Output +
                                " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
-                               "supprimé, 1 acte qui n'est plus valide, 1 code en double ; 1 "
-                               "caractère remplacé par « ? ».\n");
+                               "supprimé, 1 acte qui n'est plus valide, 0 acte pas encore valide, "
+                               "1 code en double ; 1 caractère remplacé par « ? ».\n");
     EXPECT_EQ(FileContents(Output),
               "CIM-10 FR et CCAM import\xE9"
               "es le " +
@@ -188,12 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"acts_alone",
                     {"{workbook}"},
                     "3 actes (dont 2 au code pris en première colonne) ; laissés de côté : 0 acte "
-                    "qui n'est plus valide, 0 code en double ; 0 caractère remplacé par « ? »."},
+                    "qui n'est plus valide, 0 acte pas encore valide, 0 code en double ; 0 "
+                    "caractère remplacé par « ? »."},
         SummaryCase{"both",
                     {"{workbook}", "{release}"},
                     "3 diagnostics et 3 actes (dont 2 au code pris en première colonne) ; laissés "
-                    "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 1 code en double ; 0 "
-                    "caractère remplacé par « ? »."}),
+                    "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 0 acte pas encore "
+                    "valide, 1 code en double ; 0 caractère remplacé par « ? »."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The acts whose code stands only in the first column reach the file.
@@ -497,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<std::string>{
                     Workbook(f, "a.xlsx", WorkbookBuilder().Sheet("CCAM", rows))};
             },
-            "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 5 a plus de "
+            "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 6 a plus de "
             "32 767 caractères, la limite d'une cellule"},
         FailureCase{"a_huge_count_of_empty_shared_strings",
                     [](const TempDirectory& f) {

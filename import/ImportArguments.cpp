@@ -3,6 +3,7 @@
 #include "OptionReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -108,6 +109,14 @@ std::optional<std::chrono::sys_days> ParseDay(std::string_view text) {
         return std::nullopt;
     }
     return std::chrono::sys_days(day);
+}
+
+std::string DayText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
+                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
+    return text;
 }
 
 const std::string& ImportUsageText() {

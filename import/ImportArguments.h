@@ -29,6 +29,8 @@ public:
 // A day written JJ/MM/AAAA (one digit for the day or the month will do), or null when the text
 // is no such day.
 std::optional<std::chrono::sys_days> ParseDay(std::string_view text);
+// A day as the program writes it, JJ/MM/AAAA.
+std::string DayText(std::chrono::sys_days day);
 
 // The help text, in UTF-8.
 const std::string& ImportUsageText();

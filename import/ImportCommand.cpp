@@ -99,23 +99,16 @@ void KeepInputsApart(const Inputs& inputs, const std::string& output) {
     }
 }
 
-std::string Date(std::chrono::sys_days day) {
-    const std::chrono::year_month_day date(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-    return text;
-}
-
 // What was imported and when; with a day of validity given, the acts' day too.
 std::string DefaultVersion(const Inputs& inputs, std::chrono::sys_days today,
                            const std::optional<std::chrono::sys_days>& validOn) {
     const bool both = inputs.Release && inputs.Workbook;
     const std::string what = both ? "CIM-10 FR et CCAM" : inputs.Release ? "CIM-10 FR" : "CCAM";
-    const std::string valid = inputs.Workbook && validOn
-                                  ? (both ? " valides le " : " valide le ") + Date(*validOn) + ","
-                                  : "";
-    return Ansi::FromUtf8(what + valid + (both ? " importées le " : " importée le ") + Date(today));
+    const std::string valid = inputs.Workbook && validOn ? (both ? " valides le " : " valide le ") +
+                                                               DayText(*validOn) + ","
+                                                         : "";
+    return Ansi::FromUtf8(what + valid + (both ? " importées le " : " importée le ") +
+                          DayText(today));
 }
 
 // French counts: 0 and 1 take the singular.
@@ -140,11 +133,27 @@ std::string Summary(const Inputs& inputs, const ReleaseFile::Counts& diagnoses,
         }
         left +=
             Counted(acts.Ended, "acte qui n'est plus valide", "actes qui ne sont plus valides") +
+            ", " + Counted(acts.NotYetValid, "acte pas encore valide", "actes pas encore valides") +
             ", ";
+        // Rarities, named only when there are some, for the coder to look at the workbook.
+        if (acts.NotActs > 0) {
+            left += Counted(acts.NotActs, "ligne de libellé sans code d'acte",
+                            "lignes de libellé sans code d'acte") +
+                    ", ";
+        }
+    }
+    std::string dates;
+    for (const auto& [count, which] :
+         {std::pair{acts.SeveralStarts, "de début de validité (la plus ancienne retenue)"},
+          std::pair{acts.SeveralEnds, "de fin de validité (la plus tardive retenue)"}}) {
+        if (count > 0) {
+            dates += Counted(count, "acte", "actes") + " à plusieurs dates " + which + " ; ";
+        }
     }
     return written + " ; laissés de côté : " + left +
            Counted(diagnoses.Repeated + acts.Repeated, "code en double", "codes en double") +
-           " ; " + Counted(replaced, "caractère remplacé", "caractères remplacés") + " par « ? ».";
+           " ; " + dates + Counted(replaced, "caractère remplacé", "caractères remplacés") +
+           " par « ? ».";
 }
 
 // A coder who gave one half of the kit's release file must know that the other is missing.

@@ -1,9 +1,11 @@
 #include "ProcedureList.h"
 
 #include "CodeSet.h"
+#include "ImportArguments.h"
 #include "ImportFailure.h"
 
 #include "Ansi.h"
+#include "OptionReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,6 +21,7 @@ using namespace std::chrono;
 constexpr std::string_view CodeTitle = "Code à 7 caractères (et extension PMSI)";
 constexpr std::string_view TextTitle = "Texte : titre-libellés-notes";
 constexpr std::string_view KindTitle = "Typo ligne libellé";
+constexpr std::string_view StartTitle = "Date de début de validité";
 constexpr std::string_view EndTitle = "Date de fin de validité";
 // Where a label row's code also stands, and its PMSI extension alone: some years leave the code
 // column of a few acts in force empty.
@@ -76,19 +79,20 @@ struct Columns {
     std::size_t Code = 0;
     std::size_t Text = 0;
     std::size_t Kind = 0;
+    std::optional<std::size_t> Start;
     std::optional<std::size_t> End;
     std::optional<std::size_t> FirstCode;
     std::optional<std::size_t> Extension;
 
     std::size_t Count() const {
-        return std::max({Code, Text, Kind, End.value_or(0), FirstCode.value_or(0),
-                         Extension.value_or(0)}) +
+        return std::max({Code, Text, Kind, Start.value_or(0), End.value_or(0),
+                         FirstCode.value_or(0), Extension.value_or(0)}) +
                1;
     }
 };
 
 std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
-    std::optional<std::size_t> code, text, kind, end, firstCode, extension;
+    std::optional<std::size_t> code, text, kind, start, end, firstCode, extension;
     for (std::size_t i = 0; i < titles.Width(); ++i) {
         // The first column of a title is the one used.
         const auto take = [&](std::optional<std::size_t>& column, std::string_view wanted) {
@@ -99,6 +103,7 @@ std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
         take(code, CodeTitle);
         take(text, TextTitle);
         take(kind, KindTitle);
+        take(start, StartTitle);
         take(end, EndTitle);
         take(firstCode, FirstCodeTitle);
         take(extension, ExtensionTitle);
@@ -106,104 +111,257 @@ std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
     if (!code || !text || !kind) {
         return std::nullopt;
     }
-    return Columns{*code, *text, *kind, end, firstCode, extension};
+    return Columns{*code, *text, *kind, start, end, firstCode, extension};
+}
+
+// A spreadsheet makes a number of an extension typed -01: AHLA002-1 is AHLA002-01.
+std::string WithTwoDigitExtension(std::string_view code) {
+    std::string whole(code);
+    if (whole.size() == 9 && whole[7] == '-' && IsAsciiDigit(whole[8])) {
+        whole.insert(8, 1, '0');
+    }
+    return whole;
 }
 
 // An act's code from the first column and the extension column, for a row whose code column is
 // empty: the seven characters, then the extension unless the first column already has it.
 std::string CodeFromFirstColumn(std::string_view first, std::string_view extension) {
-    std::string code(first);
-    if (!extension.empty() && !first.ends_with(extension)) {
-        // ATIH writes the extension with its dash (-01); a bare 01 gets one.
-        if (IsAsciiDigit(extension.front())) {
-            code += '-';
-        }
-        code += extension;
+    std::string code = WithTwoDigitExtension(first);
+    std::string dashed(extension);
+    // ATIH writes the extension with its dash (-01); a bare 01, or the number 1 or -1 that a
+    // spreadsheet makes of it, is the same.
+    const std::string_view digits = extension.starts_with('-') ? extension.substr(1) : extension;
+    if (!digits.empty() && digits.size() <= 2 &&
+        std::all_of(digits.begin(), digits.end(), IsAsciiDigit)) {
+        dashed = (digits.size() == 1 ? "-0" : "-") + std::string(digits);
+    }
+    if (!dashed.empty() && !code.ends_with(dashed)) {
+        code += dashed;
     }
     return code;
 }
 
-// The first whole date in a text, day/month/year or year-month-day, as its three numbers in
-// that order, or null. Its parts are runs of digits that no other digit touches.
+// One date written in a text, as the period it names: a day, a month or a year.
 struct WrittenDate {
-    int Year = 0;
-    unsigned Month = 0;
-    unsigned Day = 0;
+    sys_days First;
+    sys_days Last;
+    int Precision = 0; // a year 0, a month 1, a day 2
 };
 
-std::optional<WrittenDate> DateIn(std::string_view text) {
-    const auto digits = [&](std::size_t at) {
-        std::size_t end = at;
-        while (end < text.size() && IsAsciiDigit(text[end])) {
-            ++end;
-        }
-        return end - at;
-    };
-    const auto number = [&](std::size_t at, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!IsAsciiDigit(text[at]) || (at > 0 && IsAsciiDigit(text[at - 1]))) {
-            continue;
-        }
-        // Three runs of digits, joined by one separator twice.
-        const std::size_t first = digits(at);
-        const std::size_t second = at + first;
-        if (second + 1 >= text.size() || !IsAsciiDigit(text[second + 1])) {
-            continue;
-        }
-        const char separator = text[second];
-        const std::size_t middle = digits(second + 1);
-        const std::size_t third = second + 1 + middle;
-        if (third + 1 >= text.size() || text[third] != separator ||
-            !IsAsciiDigit(text[third + 1])) {
-            continue;
-        }
-        const std::size_t last = digits(third + 1);
-        const bool dayFirst = (separator == '/' || separator == '.' || separator == '-') &&
-                              first <= 2 && middle <= 2 && last == 4;
-        const bool yearFirst =
-            (separator == '-' || separator == '/') && first == 4 && middle <= 2 && last <= 2;
-        if (dayFirst) {
-            return WrittenDate{number(third + 1, 4),
-                               static_cast<unsigned>(number(second + 1, middle)),
-                               static_cast<unsigned>(number(at, first))};
-        }
-        if (yearFirst) {
-            return WrittenDate{number(at, 4), static_cast<unsigned>(number(second + 1, middle)),
-                               static_cast<unsigned>(number(third + 1, last))};
+using BadDay = ProcedureList::BadDay;
+
+// ASCII's letters, and any byte of UTF-8's other characters, for an accented letter.
+bool IsLetter(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           static_cast<unsigned char>(byte) >= 0x80;
+}
+
+constexpr std::string_view MonthNames[] = {"JANVIER",   "FEVRIER", "MARS",     "AVRIL",
+                                           "MAI",       "JUIN",    "JUILLET",  "AOUT",
+                                           "SEPTEMBRE", "OCTOBRE", "NOVEMBRE", "DECEMBRE"};
+
+// The month a French word names, with or without its accents and capitals.
+std::optional<unsigned> MonthNamed(std::string_view word) {
+    const std::string folded = Ansi::FoldedAccents(Ansi::UpperCased(Ansi::FromUtf8(word)));
+    for (unsigned i = 0; i < 12; ++i) {
+        if (folded == MonthNames[i]) {
+            return i + 1;
         }
     }
     return std::nullopt;
+}
+
+// Reads the dates of a text, all of whose digits must belong to one. A date's numbers are runs
+// of digits, told apart by the few separators that dates are written with.
+class DateText {
+public:
+    explicit DateText(std::string_view text) : Text_(text) {
+        for (std::size_t at = 0; at < text.size();) {
+            if (!IsAsciiDigit(text[at])) {
+                ++at;
+                continue;
+            }
+            Run run{at, at, 0};
+            for (; run.End < text.size() && IsAsciiDigit(text[run.End]); ++run.End) {
+                if (run.End - run.Begin < 5) {
+                    run.Value = run.Value * 10 + (text[run.End] - '0');
+                }
+            }
+            at = run.End;
+            Runs_.push_back(run);
+        }
+    }
+
+    bool HasDigits() const { return !Runs_.empty(); }
+    // Whether the text is a year (2017) or a month (03.2021), which would also read as numbers.
+    bool IsYearOrMonth() const {
+        if (Runs_.empty() || Runs_.front().Begin != 0 || Runs_.back().End != Text_.size()) {
+            return false;
+        }
+        return (Runs_.size() == 1 && IsYear(Runs_[0])) ||
+               (Runs_.size() == 2 && Runs_[0].Size() <= 2 && Separator(0) == '.' &&
+                IsYear(Runs_[1]));
+    }
+
+    // Throws BadDay when a run of digits belongs to no date.
+    std::vector<WrittenDate> Dates() const {
+        std::vector<WrittenDate> dates;
+        for (std::size_t k = 0; k < Runs_.size();) {
+            const std::size_t used = DateAt(k, dates);
+            if (used == 0) {
+                throw BadDay(BadDay::Fault::Unreadable, std::string(Text_));
+            }
+            k += used;
+        }
+        return dates;
+    }
+
+private:
+    struct Run {
+        std::size_t Begin;
+        std::size_t End;
+        int Value; // of its first five digits, enough to tell a year from no year
+        std::size_t Size() const { return End - Begin; }
+    };
+
+    // Between two runs, the separator of a date's numbers: '/', '.', '-', or ' ' for blanks.
+    char Separator(std::size_t k) const {
+        std::string_view between = Text_.substr(Runs_[k].End, Runs_[k + 1].Begin - Runs_[k].End);
+        if (between.size() == 1 && (between == "/" || between == "." || between == "-")) {
+            return between.front();
+        }
+        return !between.empty() && Trimmed(between).empty() ? ' ' : '\0';
+    }
+
+    // The month named by the word that comes just before run k, blanks aside, and where that
+    // word begins; the word must not reach back into run k-1.
+    std::optional<std::pair<unsigned, std::size_t>> MonthBefore(std::size_t k) const {
+        const std::size_t floor = k > 0 ? Runs_[k - 1].End : 0;
+        const std::string_view word = Trimmed(Text_.substr(floor, Runs_[k].Begin - floor));
+        std::size_t start = word.size();
+        while (start > 0 && IsLetter(word[start - 1]) &&
+               !word.substr(0, start).ends_with(NoBreakSpace)) {
+            --start;
+        }
+        const std::optional<unsigned> month = MonthNamed(word.substr(start));
+        if (!month) {
+            return std::nullopt;
+        }
+        return std::pair{*month, static_cast<std::size_t>(word.data() + start - Text_.data())};
+    }
+
+    static bool IsYear(const Run& run) {
+        return run.Size() == 4 && run.Value >= 1800 && run.Value <= 2999;
+    }
+
+    WrittenDate Whole(int yearNumber, unsigned monthNumber, unsigned dayNumber) const {
+        const year_month_day date{year(yearNumber), month(monthNumber), day(dayNumber)};
+        if (!date.ok()) {
+            throw BadDay(BadDay::Fault::Impossible, std::string(Text_));
+        }
+        return {sys_days(date), sys_days(date), 2};
+    }
+
+    WrittenDate Month(int yearNumber, unsigned monthNumber) const {
+        if (monthNumber < 1 || monthNumber > 12) {
+            throw BadDay(BadDay::Fault::Impossible, std::string(Text_));
+        }
+        const year_month named = year(yearNumber) / month(monthNumber);
+        return {sys_days(named / 1), sys_days(named / last), 1};
+    }
+
+    // Adds the date that begins at run k and says how many runs it takes, or 0.
+    std::size_t DateAt(std::size_t k, std::vector<WrittenDate>& dates) const {
+        const Run& first = Runs_[k];
+        const auto small = [](const Run& run) { return run.Size() <= 2; };
+        if (k + 2 < Runs_.size() && Separator(k) != '\0' && Separator(k) == Separator(k + 1)) {
+            const Run& second = Runs_[k + 1];
+            const Run& third = Runs_[k + 2];
+            if (small(first) && small(second) && IsYear(third)) {
+                dates.push_back(Whole(third.Value, static_cast<unsigned>(second.Value),
+                                      static_cast<unsigned>(first.Value)));
+                return 3;
+            }
+            if (IsYear(first) && small(second) && small(third)) {
+                dates.push_back(Whole(first.Value, static_cast<unsigned>(second.Value),
+                                      static_cast<unsigned>(third.Value)));
+                return 3;
+            }
+        }
+        if (k + 1 < Runs_.size()) {
+            const Run& second = Runs_[k + 1];
+            const char separator = Separator(k);
+            if (small(first) && IsYear(second)) {
+                // 15 mars 2026, 1er mars 2026
+                if (const auto named = MonthBefore(k + 1)) {
+                    std::string_view between = Text_.substr(first.End, named->second - first.End);
+                    if (between.starts_with("er") || between.starts_with("ER")) {
+                        between.remove_prefix(2);
+                    }
+                    if (!between.empty() && Trimmed(between).empty()) {
+                        dates.push_back(
+                            Whole(second.Value, named->first, static_cast<unsigned>(first.Value)));
+                        return 2;
+                    }
+                }
+                if (separator == '/' || separator == '.' || separator == '-') {
+                    dates.push_back(Month(second.Value, static_cast<unsigned>(first.Value)));
+                    return 2;
+                }
+            }
+            if (IsYear(first) && small(second) &&
+                (separator == '/' || separator == '.' || separator == '-')) {
+                dates.push_back(Month(first.Value, static_cast<unsigned>(second.Value)));
+                return 2;
+            }
+        }
+        if (IsYear(first)) {
+            if (const auto named = MonthBefore(k)) {
+                dates.push_back(Month(first.Value, named->first));
+            } else {
+                dates.push_back({sys_days(year(first.Value) / January / 1),
+                                 sys_days(year(first.Value) / December / 31), 0});
+            }
+            return 1;
+        }
+        return 0;
+    }
+
+    std::string_view Text_;
+    std::vector<Run> Runs_;
+};
+
+// A cell's text in a message: on one line, and short, whatever the cell holds.
+std::string Shown(std::string_view text) {
+    constexpr std::size_t Longest = 60;
+    if (text.size() <= Longest) {
+        return Printable(text);
+    }
+    std::size_t cut = Longest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a character
+    }
+    return Printable(text.substr(0, cut)) + "…";
 }
 
 // The largest day number Excel has: 31 December 9999.
 constexpr double LastDayNumber = 2958465;
 
-// The first run of exactly four digits, from 1800 to 2999, as a year.
-std::optional<int> YearIn(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (!IsAsciiDigit(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && IsAsciiDigit(text[end])) {
-            ++end;
-        }
-        if (end - i == 4) {
-            const int year = std::stoi(std::string(text.substr(i, 4)));
-            if (year >= 1800 && year <= 2999) {
-                return year;
-            }
-        }
-        i = end;
+std::optional<sys_days> DayNumber(std::string_view text, bool uses1904) {
+    double number = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
+        !std::isfinite(number) || number < 0 || number > LastDayNumber) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto count = days(static_cast<long>(std::floor(number)));
+    if (uses1904) {
+        return sys_days(1904y / January / 1) + count;
+    }
+    // Excel counts a 29 February 1900 that never was, day 60: the days after it lie one
+    // further from the first day than their number says.
+    return count.count() >= 61 ? sys_days(1899y / December / 30) + count
+                               : sys_days(1899y / December / 31) + count;
 }
 
 } // namespace
@@ -224,42 +382,43 @@ bool ProcedureList::IsCode(std::string_view code) {
     return code.size() == 7 || (code[7] == '-' && IsAsciiDigit(code[8]) && IsAsciiDigit(code[9]));
 }
 
-std::optional<sys_days> ProcedureList::EndDay(std::string_view cell, bool uses1904) {
+std::optional<ProcedureList::Day> ProcedureList::BoundDay(std::string_view cell, Bound bound,
+                                                          bool uses1904) {
     const std::string_view text = Trimmed(cell);
     if (text.empty()) {
         return std::nullopt;
     }
-    const std::optional<int> named = YearIn(text);
-    if (named && text.size() == 4) {
-        return sys_days(year(*named) / December / 31); // a day number in 1905 would be no end
+    const DateText written(text);
+    if (!written.HasDigits()) {
+        return Day{bound == Bound::Start ? sys_days::max() : sys_days::min()};
     }
-    double number = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
-        std::isfinite(number) && number >= 0 && number <= LastDayNumber) {
-        const auto day = days(static_cast<long>(std::floor(number)));
-        if (uses1904) {
-            return sys_days(1904y / January / 1) + day;
+    // 2017 would be a day of 1905, 03.2021 the third of January 1900.
+    if (!written.IsYearOrMonth()) {
+        if (const std::optional<sys_days> numbered = DayNumber(text, uses1904)) {
+            return Day{*numbered};
         }
-        // Excel counts a 29 February 1900 that never was, day 60: the days after it lie one
-        // further from the first day than their number says.
-        return day.count() >= 61 ? sys_days(1899y / December / 30) + day
-                                 : sys_days(1899y / December / 31) + day;
     }
-    if (const std::optional<WrittenDate> date = DateIn(text)) {
-        const year_month_day day{year(date->Year), month(date->Month), std::chrono::day(date->Day)};
-        if (!day.ok()) {
-            throw ImpossibleDay(std::string(text));
+    const std::vector<WrittenDate> dates = written.Dates();
+    int precision = 0;
+    for (const WrittenDate& date : dates) {
+        precision = std::max(precision, date.Precision);
+    }
+    std::optional<sys_days> chosen;
+    for (const WrittenDate& date : dates) {
+        if (date.Precision == precision) {
+            chosen = !chosen                 ? (bound == Bound::Start ? date.First : date.Last)
+                     : bound == Bound::Start ? std::min(*chosen, date.First)
+                                             : std::max(*chosen, date.Last);
         }
-        return sys_days(day);
     }
-    if (named) {
-        return sys_days(year(*named) / December / 31);
-    }
-    return sys_days::min(); // such as "x": ended, on no day given
+    // "PMSI 2019 : 30/06/2019" is one date; "11/11/2015 ; 31/03/2019" two.
+    const bool several = std::any_of(dates.begin(), dates.end(), [&](const WrittenDate& date) {
+        return *chosen < date.First || *chosen > date.Last;
+    });
+    return Day{*chosen, several};
 }
 
-ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, LineText& text,
+ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, LineText& text,
                                           const KeepAct& keep) {
     for (const Workbook::Sheet& sheet : workbook.Sheets()) {
         Workbook::Rows rows(workbook, sheet);
@@ -270,38 +429,60 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
         if (!columns) {
             continue;
         }
+        const std::string where = workbook.Name() + ", feuille « " + sheet.Name + " »";
+        // Of a row that is an act.
+        const auto boundDay = [&](const std::optional<std::size_t>& column, Bound bound) {
+            if (!column) {
+                return std::optional<Day>();
+            }
+            try {
+                return BoundDay(rows.Cell(*column), bound, workbook.Uses1904());
+            } catch (const BadDay& bad) {
+                throw ImportFailure(
+                    where + ", ligne " + std::to_string(rows.Number()) + " : date de " +
+                    (bound == Bound::Start ? "début" : "fin") + " de validité " +
+                    (bad.Why == BadDay::Fault::Impossible ? "impossible" : "illisible") + " : « " +
+                    Shown(bad.what()) + " »");
+            }
+        };
         Counts counts;
         CodeSet seen;
-        std::string firstColumnCode;
+        std::size_t labels = 0;
+        std::size_t acts = 0;
         while (rows.Next(columns->Count())) {
             if (Trimmed(rows.Cell(columns->Kind)) != "L") {
                 continue;
             }
-            std::string_view code = Trimmed(rows.Cell(columns->Code));
+            ++labels;
+            std::string code = WithTwoDigitExtension(Trimmed(rows.Cell(columns->Code)));
             const bool fromFirstColumn = code.empty() && columns->FirstCode;
             if (fromFirstColumn) {
-                firstColumnCode = CodeFromFirstColumn(
+                code = CodeFromFirstColumn(
                     Trimmed(rows.Cell(*columns->FirstCode)),
                     columns->Extension ? Trimmed(rows.Cell(*columns->Extension)) : "");
-                code = firstColumnCode;
             }
             if (!IsCode(code)) {
-                continue; // a modifier, or no act
+                // Modifiers have one letter or digit and are no acts; anything else is worth a
+                // look.
+                const bool modifier = code.size() == 1 &&
+                                      (IsAsciiCapital(code.front()) || IsAsciiDigit(code.front()));
+                counts.NotActs += modifier ? 0 : 1;
+                continue;
             }
-            if (columns->End) {
-                std::optional<sys_days> end;
-                try {
-                    end = EndDay(rows.Cell(*columns->End), workbook.Uses1904());
-                } catch (const ImpossibleDay& day) {
-                    throw ImportFailure(workbook.Name() + ", feuille « " + sheet.Name +
-                                        " », ligne " + std::to_string(rows.Number()) +
-                                        " : date de fin de validité impossible : « " + day.what() +
-                                        " »");
-                }
-                if (end && *end < today) {
-                    ++counts.Ended;
-                    continue;
-                }
+            ++acts;
+            const std::optional<Day> start = boundDay(columns->Start, Bound::Start);
+            const std::optional<Day> end = boundDay(columns->End, Bound::End);
+            counts.SeveralStarts += start && start->Several ? 1 : 0;
+            counts.SeveralEnds += end && end->Several ? 1 : 0;
+            // Checked before the code is taken as seen: a row of another period of the same act
+            // must not hide the one valid on the day.
+            if (end && end->Date < day) {
+                ++counts.Ended;
+                continue;
+            }
+            if (start && start->Date > day) {
+                ++counts.NotYetValid;
+                continue;
             }
             if (!seen.Insert(code)) {
                 ++counts.Repeated;
@@ -310,6 +491,20 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days today, Li
             keep(code, text.FromUtf8(rows.Cell(columns->Text)));
             ++counts.Kept;
             counts.FromFirstColumn += fromFirstColumn ? 1 : 0;
+        }
+        // Written, an empty list would replace a file that has acts.
+        if (labels == 0) {
+            throw ImportFailure(where + " : aucune ligne de libellé (« L » dans la colonne « " +
+                                std::string(KindTitle) + " »)");
+        }
+        if (acts == 0) {
+            throw ImportFailure(where + " : aucun code d'acte dans " +
+                                (labels == 1 ? std::string("sa ligne de libellé")
+                                             : "ses " + Grouped(labels) + " lignes de libellé"));
+        }
+        if (counts.Kept == 0) {
+            throw ImportFailure(where + " : aucun acte valide le " + DayText(day) + " (sur " +
+                                Grouped(acts) + (acts == 1 ? " ligne d'acte)" : " lignes d'acte)"));
         }
         return counts;
     }

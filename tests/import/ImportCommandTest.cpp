@@ -125,8 +125,8 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
     EXPECT_EQ(outcome.Out, "");
     EXPECT_EQ(outcome.Err, "morvane-import: " + Output +
                                " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
-                               "supprimé, 1 acte qui n'est plus valide, 1 code en double ; 1 "
-                               "caractère remplacé par « ? ».\n" +
+                               "supprimé, 1 acte qui n'est plus valide, 0 acte pas encore valide, "
+                               "1 code en double ; 1 caractère remplacé par « ? ».\n" +
                                NoChapterXX(ReleaseFile));
     EXPECT_EQ(FileContents(Output),
               "CIM-10 FR et CCAM import\xE9"
@@ -223,12 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"acts_alone",
                     {"{workbook}"},
                     "3 actes (dont 2 au code pris en première colonne) ; laissés de côté : 0 acte "
-                    "qui n'est plus valide, 0 code en double ; 0 caractère remplacé par « ? »."},
+                    "qui n'est plus valide, 0 acte pas encore valide, 0 code en double ; 0 "
+                    "caractère remplacé par « ? »."},
         SummaryCase{"both",
                     {"{workbook}", "{release}"},
                     "3 diagnostics et 3 actes (dont 2 au code pris en première colonne) ; laissés "
-                    "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 1 code en double ; 0 "
-                    "caractère remplacé par « ? ».\nmorvane-import: {release} : aucun code du "
+                    "de côté : 1 code supprimé, 0 acte qui n'est plus valide, 0 acte pas encore "
+                    "valide, 1 code en double ; 0 caractère remplacé par « ? ».\nmorvane-import: "
+                    "{release} : aucun code du "
                     "chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez "
                     "aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -254,6 +256,31 @@ TEST_F(ImportCommand, TheTwoHalvesGiveWhatTheWholeFileGives) {
     }
 }
 
+// Rows a coder should look at are counted beside what was left out: label rows without an act's
+// code, and cells of several dates, of which one was taken.
+TEST_F(ImportCommand, TheSummaryCountsTheRowsWorthALook) {
+    const std::string workbook = Folder.File("odd.xlsx");
+    WorkbookBuilder()
+        .Sheet("CCAM", {ListTitles(),
+                        {"aaaa001", "Minuscules", "L"},
+                        {"HBGD040", "Deux fins", "L", "11/11/2015 ; 31/12/2999"},
+                        {"HBGD041", "Deux fins aussi", "L", "2001 ; 2999"},
+                        {"HBGD042", "Deux débuts", "L", "", "01/01/2001 ; 01/01/2999"},
+                        {"JDLD659", "En attente", "L", "", "En attente"},
+                        {"EQLA665", "Plus tard", "L", "", "26/04/2999"}})
+        .Write(workbook);
+    const Outcome outcome = Import({"-o", Output, workbook});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Err,
+              "morvane-import: " + Output +
+                  " écrit : 3 actes ; laissés de côté : 0 acte qui n'est plus valide, 2 "
+                  "actes pas encore valides, 1 ligne de libellé sans code d'acte, 0 "
+                  "code en double ; 1 acte à plusieurs dates de début de validité (la "
+                  "plus ancienne retenue) ; 2 actes à plusieurs dates de fin de "
+                  "validité (la plus tardive retenue) ; 0 caractère remplacé par « ? "
+                  "».\n");
+}
+
 // The acts whose code stands only in the first column reach the file.
 TEST_F(ImportCommand, ActsCodedInTheFirstColumnAreWritten) {
     ASSERT_EQ(Import({"-o", Output, "-t", "v", FirstColumnWorkbook()}).Status, 0);
@@ -275,13 +302,14 @@ void PrintTo(const DateCase& row, std::ostream* out) {
 
 class ImportDate : public ImportCommand, public testing::WithParamInterface<DateCase> {};
 
-// --date judges the acts' ends of validity on another day than today, and line 1 says so.
-TEST_P(ImportDate, JudgesTheEndsOfValidityOnThatDay) {
+// --date judges the acts' periods of validity on another day than today, and line 1 says so.
+TEST_P(ImportDate, JudgesThePeriodsOfValidityOnThatDay) {
     const std::string workbook = Folder.File("dated.xlsx");
     WorkbookBuilder()
         .Sheet("CCAM", {ListTitles(),
                         {"AHQP001", "Fini en 2025", "L", "31/12/2025"},
-                        {"AHQP002", "Sans fin", "L", ""}})
+                        {"AHQP002", "Sans fin", "L", ""},
+                        {"AHQP003", "Dès 2026", "L", "", "2026"}})
         .Write(workbook);
     std::vector<std::string> arguments = GetParam().Options;
     arguments.insert(arguments.end(), {"-o", Output, workbook});
@@ -308,13 +336,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  Today()},
                     DateCase{"after_the_last_day",
                              {"--date=1/1/2026"},
-                             "A AHQP002\tSans fin\r\n",
+                             "A AHQP002\tSans fin\r\nA AHQP003\tD\xE8s 2026\r\n",
                              "CCAM valide le 01/01/2026, import\xE9"
                              "e le " +
                                  Today()},
                     DateCase{"today_by_default",
                              {},
-                             "A AHQP002\tSans fin\r\n",
+                             "A AHQP002\tSans fin\r\nA AHQP003\tD\xE8s 2026\r\n",
                              "CCAM import\xE9"
                              "e le " +
                                  Today()},
@@ -564,6 +592,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/a.xlsx : aucune feuille n'a en première ligne les colonnes « Code à 7 "
                     "caractères (et extension PMSI) », « Texte : titre-libellés-notes » et « Typo "
                     "ligne libellé »"},
+        // A workbook that gives no act would leave the coders without any.
+        FailureCase{"a_workbook_without_label_rows",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{Workbook(
+                            f, "a.xlsx",
+                            WorkbookBuilder().Sheet("CCAM", {ListTitles(),
+                                                             {"AHQP001", "Acte", "Libellé"},
+                                                             {"AHQP002", "Acte", "l"}}))};
+                    },
+                    "{dir}/a.xlsx, feuille « CCAM » : aucune ligne de libellé (« L » dans la "
+                    "colonne « Typo ligne libellé »)"},
+        FailureCase{"a_workbook_without_an_act_valid_on_the_day",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{
+                            "--date", "31/12/2019", f.Write("a.txt", Release),
+                            Workbook(f, "a.xlsx",
+                                     WorkbookBuilder().Sheet(
+                                         "CCAM", {ListTitles(),
+                                                  {"EQLA665", "Acte", "L", "", "26/04/2021"},
+                                                  {"JKQJ350", "Acte", "L", "", "2021"},
+                                                  {"LHMH006", "Acte", "L", "x", "2001"}}))};
+                    },
+                    "{dir}/a.xlsx, feuille « CCAM » : aucun acte valide le 31/12/2019 (sur 3 "
+                    "lignes d'acte)"},
+        FailureCase{"a_workbook_with_an_unreadable_start",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{Workbook(
+                            f, "a.xlsx",
+                            WorkbookBuilder().Sheet(
+                                "CCAM", {ListTitles(),
+                                         {"AHQP001", "Acte", "L"},
+                                         {"AHQP002", "Acte", "L", "", "début 15/03/21"}}))};
+                    },
+                    "{dir}/a.xlsx, feuille « CCAM », ligne 3 : date de début de validité "
+                    "illisible : « début 15/03/21 »"},
         // Workbooks of a few kilobytes that would expand to gigabytes.
         FailureCase{
             "a_long_shared_string_for_thousands_of_cells",
@@ -573,7 +636,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<std::string>{
                     Workbook(f, "a.xlsx", WorkbookBuilder().Sheet("CCAM", rows))};
             },
-            "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 5 a plus de "
+            "{dir}/a.xlsx : classeur refusé : xl/sharedStrings.xml : le texte 6 a plus de "
             "32 767 caractères, la limite d'une cellule"},
         FailureCase{"a_huge_count_of_empty_shared_strings",
                     [](const TempDirectory& f) {

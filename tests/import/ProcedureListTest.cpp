@@ -20,6 +20,10 @@ struct Acts {
     std::size_t Repeated = 0;
     std::size_t Replaced = 0;
     std::size_t FromFirstColumn = 0;
+    std::size_t NotYetValid = 0;
+    std::size_t NotActs = 0;
+    std::size_t SeveralStarts = 0;
+    std::size_t SeveralEnds = 0;
     bool operator==(const Acts&) const = default;
 };
 
@@ -29,7 +33,10 @@ void PrintTo(const Acts& acts, std::ostream* out) {
         *out << '"' << line << "\" ";
     }
     *out << "ended " << acts.Ended << ", repeated " << acts.Repeated << ", replaced "
-         << acts.Replaced << ", from the first column " << acts.FromFirstColumn << "}";
+         << acts.Replaced << ", from the first column " << acts.FromFirstColumn
+         << ", not yet valid " << acts.NotYetValid << ", not acts " << acts.NotActs
+         << ", several starts " << acts.SeveralStarts << ", several ends " << acts.SeveralEnds
+         << "}";
 }
 
 struct CloseFile {
@@ -54,6 +61,10 @@ std::variant<Acts, std::string> ReadActs(const WorkbookBuilder& builder,
         acts.Ended = counts.Ended;
         acts.Repeated = counts.Repeated;
         acts.FromFirstColumn = counts.FromFirstColumn;
+        acts.NotYetValid = counts.NotYetValid;
+        acts.NotActs = counts.NotActs;
+        acts.SeveralStarts = counts.SeveralStarts;
+        acts.SeveralEnds = counts.SeveralEnds;
         EXPECT_EQ(counts.Kept, acts.Lines.size());
     } catch (const ImportFailure& failure) {
         return failure.what();
@@ -114,15 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
                        {"DELF086\n", "Trois", "L"},
                        {"\xC2\xA0ZZQK002", "Quatre", " L\n"}}),
                  Acts{{"AAMP173|Un", "HCQE427|Deux", "DELF086|Trois", "ZZQK002|Quatre"}}},
+        // Modifiers (one letter or digit) are passed over; other codes are counted, as a coder
+        // should look at them.
         ListCase{"modifiers_and_odd_codes_are_not_acts",
                  List({{"U", "Réalisation de nuit", "L"},
                        {"N ", "Enfant", "L"},
+                       {"7", "Intervention itérative", "L"},
                        {"AHQP01", "Trop court", "L"},
                        {"AHQP0011", "Trop long", "L"},
-                       {"AHQP001-1", "Extension d'un chiffre", "L"},
+                       {"AHQP001-123", "Extension de trois chiffres", "L"},
                        {"ahqp001", "Minuscules", "L"},
+                       {"AHQP 001", "Espace", "L"},
+                       {"", "Sans code", "L"},
+                       {"UU", "Deux lettres", "L"},
                        {"AHQP001", "Acte", "L"}}),
-                 Acts{{"AHQP001|Acte"}}},
+                 Acts{.Lines = {"AHQP001|Acte"}, .NotActs = 7}},
+        // A spreadsheet makes the number -1 of an extension typed -01.
+        ListCase{
+            "an_extension_written_as_a_number",
+            ListWithFirstColumns({{"", "", "AHLA002-1", "Colonne du code", "L"},
+                                  {"AHLA003", "-1", "", "Moins un", "L"},
+                                  {"AHLA004", "1", "", "Un", "L"},
+                                  {"AHLA005-1", "-1", "", "Déjà là", "L"},
+                                  {"AHLA006", "-01", "AHLA006-1", "Les deux", "L"}}),
+            Acts{.Lines = {"AHLA002-01|Colonne du code", "AHLA003-01|Moins un", "AHLA004-01|Un",
+                           "AHLA005-01|D\xE9j\xE0 l\xE0", "AHLA006-01|Les deux"},
+                 .FromFirstColumn = 3}},
         ListCase{"a_code_seen_again_left_out",
                  List({{"AHQP001", "Premier", "L"},
                        {"AHQP001", "Second", "L"},
@@ -165,6 +193,47 @@ INSTANTIATE_TEST_SUITE_P(
                        {"LHMH006", "Radié", "L", "x"},
                        {"LHMH007", "Plus tard", "L", "2999"}}),
                  Acts{{"LHMH007|Plus tard"}, 2}},
+        // A start on or before today; a year stands for its first day, a text without digits
+        // for a start yet to come.
+        ListCase{"start_of_validity_after_today_left_out",
+                 List({{"AHQP001", "Dès hier", "L", "", DayNumber(-1)},
+                       {"AHQP002", "Dès aujourd'hui", "L", "", DayNumber(0)},
+                       {"AHQP003", "Dès demain", "L", "", DayNumber(1)},
+                       {"AHQP004", "Sans début", "L", "", ""},
+                       {"AHQP005", "En attente", "L", "", "En attente"},
+                       {"AHQP006", "Version 2017", "L", "", "2017"},
+                       {"AHQP007", "Version 2999", "L", "", "2999"}}),
+                 Acts{.Lines = {"AHQP001|D\xE8s hier", "AHQP002|D\xE8s aujourd'hui",
+                                "AHQP004|Sans d\xE9"
+                                "but",
+                                "AHQP006|Version 2017"},
+                      .NotYetValid = 3}},
+        // One act on rows of successive periods: the row valid today gives it, whatever comes
+        // before it, and the others are out of their period rather than repeated.
+        ListCase{"a_code_on_several_rows_gives_the_row_valid_today",
+                 List({{"AHQP001", "Ancien", "L", DayNumber(-1), DayNumber(-100)},
+                       {"AHQP001", "Actuel", "L", DayNumber(10), DayNumber(0)},
+                       {"AHQP001", "Futur", "L", "", DayNumber(11)},
+                       {"AHQP002", "Futur d'abord", "L", "", DayNumber(5)},
+                       {"AHQP002", "Actuel", "L", DayNumber(4), DayNumber(-3)}}),
+                 Acts{.Lines = {"AHQP001|Actuel", "AHQP002|Actuel"}, .Ended = 1, .NotYetValid = 2}},
+        ListCase{"two_rows_valid_today_keep_the_first",
+                 List({{"AHQP001", "Premier", "L", "", DayNumber(-5)},
+                       {"AHQP001", "Second", "L", DayNumber(5), ""}}),
+                 Acts{.Lines = {"AHQP001|Premier"}, .Repeated = 1}},
+        // A cell of two dates: the latest end, the earliest start, and a count for the coder.
+        ListCase{"cells_of_several_dates_counted",
+                 List({{"HBGD040", "Fin tardive retenue", "L", "11/11/2015 ; 31/12/2999"},
+                       {"HBGD041", "Fini", "L", "11/11/2015 ; 31/03/2019"},
+                       {"HBGD042", "Début ancien retenu", "L", "", "01/01/2001 ; 01/01/2999"},
+                       {"HBGD043", "Une seule date", "L", "fin PMSI 2999 : 30/06/2999"}}),
+                 Acts{.Lines = {"HBGD040|Fin tardive retenue",
+                                "HBGD042|D\xE9"
+                                "but ancien retenu",
+                                "HBGD043|Une seule date"},
+                      .Ended = 1,
+                      .SeveralStarts = 1,
+                      .SeveralEnds = 2}},
         ListCase{"an_ended_code_does_not_hide_a_later_row",
                  List({{"AHQP001", "Ancien", "L", DayNumber(-10)}, {"AHQP001", "Nouveau", "L", ""}})
                      .NumberColumn(3),
@@ -179,10 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                  WorkbookBuilder()
                      .Sheet("CCAM", {{"Autre", " CODE À 7 CARACTÈRES  (et extension PMSI) ",
                                       "Extension PMSI", "texte :\ntitre-libellés-notes",
-                                      "TYPO LIGNE LIBELLÉ", "date de fin  de validité\xC2\xA0"},
-                                     {"x", "AHQP001", "01", "Acte", "L", DayNumber(-1)}})
-                     .NumberColumn(5),
-                 Acts{{}, 1}},
+                                      "TYPO LIGNE LIBELLÉ", "date de fin  de validité\xC2\xA0",
+                                      "DATE DE DÉBUT DE VALIDITÉ"},
+                                     {"x", "AHQP001", "01", "Acte", "L", DayNumber(-1)},
+                                     {"x", "AHQP002", "", "Futur", "L", "", DayNumber(1)},
+                                     {"x", "AHQP003", "", "Valide", "L", "", DayNumber(0)}})
+                     .NumberColumn(5)
+                     .NumberColumn(6),
+                 Acts{.Lines = {"AHQP003|Valide"}, .Ended = 1, .NotYetValid = 1}},
         ListCase{
             "a_title_inside_a_longer_one_is_not_it",
             WorkbookBuilder().Sheet(
@@ -272,58 +345,139 @@ TEST(ProcedureListDates, The1904SettingIsHonoured) {
     EXPECT_EQ(acts(from1900, false),
               (std::variant<Acts, std::string>(Acts{{"AHQP002|Demain"}, 1})));
     // The same numbers read in the other system lie four years off.
-    EXPECT_EQ(acts(from1904, false), (std::variant<Acts, std::string>(Acts{{}, 2})));
+    EXPECT_EQ(acts(from1904, false),
+              (std::variant<Acts, std::string>(
+                  "ccam.xlsx, feuille « CCAM » : aucun acte valide le 17/12/2026 (sur 2 lignes "
+                  "d'acte)")));
+}
+
+// What a start or an end cell gives, as text: the day (2026-03-15), "of several" after it when
+// the cell held dates that do not all hold it, "none" for no bound, "never" and "long ago" for
+// a text without digits, or the error and the text it names.
+std::string Described(const char* cell, ProcedureList::Bound bound, bool in1904) {
+    try {
+        const std::optional<ProcedureList::Day> day = ProcedureList::BoundDay(cell, bound, in1904);
+        if (!day) {
+            return "none";
+        }
+        if (day->Date == sys_days::max()) {
+            return "never";
+        }
+        if (day->Date == sys_days::min()) {
+            return "long ago";
+        }
+        const year_month_day date(day->Date);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        return text + std::string(day->Several ? " of several" : "");
+    } catch (const ProcedureList::BadDay& bad) {
+        return std::string(bad.Why == ProcedureList::BadDay::Fault::Impossible ? "impossible"
+                                                                               : "unreadable") +
+               ": " + bad.what();
+    }
 }
 
 struct DayCase {
     const char* Cell;
-    bool In1904;
-    std::optional<sys_days> Expected;
+    std::string Start;
+    std::string End;
+    bool In1904 = false;
 };
 
 void PrintTo(const DayCase& row, std::ostream* out) {
     *out << '"' << row.Cell << '"' << (row.In1904 ? " in 1904" : "");
 }
 
-class ProcedureListEndDay : public testing::TestWithParam<DayCase> {};
+class ProcedureListBoundDay : public testing::TestWithParam<DayCase> {};
 
-// Excel's day numbers, with its 29 February 1900 that never was.
-TEST_P(ProcedureListEndDay, IsRead) {
-    EXPECT_EQ(ProcedureList::EndDay(GetParam().Cell, GetParam().In1904), GetParam().Expected)
-        << GetParam().Cell;
+TEST_P(ProcedureListBoundDay, IsRead) {
+    const DayCase& row = GetParam();
+    EXPECT_EQ(Described(row.Cell, ProcedureList::Bound::Start, row.In1904), row.Start);
+    EXPECT_EQ(Described(row.Cell, ProcedureList::Bound::End, row.In1904), row.End);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Days, ProcedureListEndDay,
-    testing::Values(DayCase{"44561", false, sys_days(2021y / December / 31)},
-                    DayCase{"43890", false, sys_days(2020y / February / 29)},
-                    DayCase{"61", false, sys_days(1900y / March / 1)},
-                    DayCase{"59", false, sys_days(1900y / February / 28)},
-                    DayCase{"1", false, sys_days(1900y / January / 1)},
-                    DayCase{"0", true, sys_days(1904y / January / 1)},
-                    DayCase{"43100", true, sys_days(2022y / January / 1)},
-                    DayCase{" 44561.99 ", false, sys_days(2021y / December / 31)},
-                    DayCase{"", false, std::nullopt}, DayCase{" \n", false, std::nullopt},
-                    DayCase{"2017", false, sys_days(2017y / December / 31)},
-                    DayCase{"x", false, sys_days::min()}, DayCase{"-5", false, sys_days::min()},
-                    DayCase{"1e300", false, sys_days::min()},
-                    // A whole date written as text is that day, whatever year rule would say.
-                    DayCase{"15/03/2026", false, sys_days(2026y / March / 15)},
-                    DayCase{"2026-03-15", false, sys_days(2026y / March / 15)},
-                    DayCase{"11/11/2015 ;", false, sys_days(2015y / November / 11)},
-                    DayCase{"1/2/2026", true, sys_days(2026y / February / 1)},
-                    DayCase{"15.03.2026", false, sys_days(2026y / March / 15)},
-                    DayCase{"29/02/2024", false, sys_days(2024y / February / 29)},
-                    DayCase{"fin PMSI 2019 : 30/06/2019", false, sys_days(2019y / June / 30)},
-                    DayCase{"PMSI 2019", false, sys_days(2019y / December / 31)},
-                    DayCase{"15/03/26", false, sys_days::min()},
-                    DayCase{"15/03-2026", false, sys_days(2026y / December / 31)},
-                    DayCase{"115/03/2026", false, sys_days(2026y / December / 31)}));
+    Days, ProcedureListBoundDay,
+    testing::Values(
+        // Excel's day numbers, with its 29 February 1900 that never was.
+        DayCase{"44561", "2021-12-31", "2021-12-31"}, DayCase{"43890", "2020-02-29", "2020-02-29"},
+        DayCase{"61", "1900-03-01", "1900-03-01"}, DayCase{"59", "1900-02-28", "1900-02-28"},
+        DayCase{"1", "1900-01-01", "1900-01-01"}, DayCase{"0", "1904-01-01", "1904-01-01", true},
+        DayCase{"43100", "2022-01-01", "2022-01-01", true},
+        DayCase{" 44561.99 ", "2021-12-31", "2021-12-31"},
+        DayCase{"36892", "2001-01-01", "2001-01-01"}, DayCase{"44312", "2021-04-26", "2021-04-26"},
+        DayCase{"", "none", "none"}, DayCase{" \n", "none", "none"},
+        // A year is the version the act came in or left with: from its first day, to its last.
+        DayCase{"2017", "2017-01-01", "2017-12-31"}, DayCase{"2019", "2019-01-01", "2019-12-31"},
+        DayCase{"PMSI 2019", "2019-01-01", "2019-12-31"},
+        DayCase{"2999", "2999-01-01", "2999-12-31"},
+        // Without a digit, not yet valid, or ended long ago.
+        DayCase{"x", "never", "long ago"}, DayCase{"En attente", "never", "long ago"},
+        // A whole date is that day, whatever the year would say.
+        DayCase{"15/03/2026", "2026-03-15", "2026-03-15"},
+        DayCase{"02/04/2018", "2018-04-02", "2018-04-02"},
+        DayCase{"2026-03-15", "2026-03-15", "2026-03-15"},
+        DayCase{"11/11/2015 ;", "2015-11-11", "2015-11-11"},
+        DayCase{"1/2/2026", "2026-02-01", "2026-02-01", true},
+        DayCase{"15.03.2026", "2026-03-15", "2026-03-15"},
+        DayCase{"15-03-2026", "2026-03-15", "2026-03-15"},
+        DayCase{"15 03 2021", "2021-03-15", "2021-03-15"},
+        DayCase{"2021.03.15", "2021-03-15", "2021-03-15"},
+        DayCase{"2021/03/15", "2021-03-15", "2021-03-15"},
+        DayCase{"29/02/2024", "2024-02-29", "2024-02-29"},
+        DayCase{"15 mars 2021", "2021-03-15", "2021-03-15"},
+        DayCase{"1er mars 2021", "2021-03-01", "2021-03-01"},
+        DayCase{"fin PMSI 2019 : 30/06/2019", "2019-06-30", "2019-06-30"},
+        // A month, from its first day to its last.
+        DayCase{"mars 2021", "2021-03-01", "2021-03-31"},
+        DayCase{"fin Mars 2021", "2021-03-01", "2021-03-31"},
+        DayCase{"fin\xC2\xA0mars\xC2\xA0"
+                "2021",
+                "2021-03-01", "2021-03-31"},
+        DayCase{"Février 2024", "2024-02-01", "2024-02-29"},
+        DayCase{"fevrier 2023", "2023-02-01", "2023-02-28"},
+        DayCase{"AOÛT 2021", "2021-08-01", "2021-08-31"},
+        DayCase{"aout2021", "2021-08-01", "2021-08-31"},
+        DayCase{"décembre 2021", "2021-12-01", "2021-12-31"},
+        DayCase{"DECEMBRE 2021", "2021-12-01", "2021-12-31"},
+        DayCase{"03/2021", "2021-03-01", "2021-03-31"},
+        DayCase{"3/2021", "2021-03-01", "2021-03-31"},
+        DayCase{"03-2021", "2021-03-01", "2021-03-31"},
+        DayCase{"03.2021", "2021-03-01", "2021-03-31"},
+        DayCase{"2021-03", "2021-03-01", "2021-03-31"},
+        // Of several dates the earliest start, the latest end; one that holds the other is one.
+        DayCase{"11/11/2015 ; 31/03/2019", "2015-11-11 of several", "2019-03-31 of several"},
+        DayCase{"2019 ; 31/03/2020", "2020-03-31 of several", "2020-03-31 of several"},
+        DayCase{"mars 2021 ; 15/03/2021", "2021-03-15", "2021-03-15"},
+        DayCase{"2017 ; 2019", "2017-01-01 of several", "2019-12-31 of several"},
+        DayCase{"15/03/2021 ; 15/03/2021", "2021-03-15", "2021-03-15"},
+        // Digits that make no date by these rules: a short year, separators that differ, a
+        // number that is no day.
+        DayCase{"15/03/26", "unreadable: 15/03/26", "unreadable: 15/03/26"},
+        DayCase{"fin 15/03/21 (PMSI 2021)", "unreadable: fin 15/03/21 (PMSI 2021)",
+                "unreadable: fin 15/03/21 (PMSI 2021)"},
+        DayCase{"15/03-2026", "unreadable: 15/03-2026", "unreadable: 15/03-2026"},
+        DayCase{"115/03/2026", "unreadable: 115/03/2026", "unreadable: 115/03/2026"},
+        DayCase{"15/03/3026", "unreadable: 15/03/3026", "unreadable: 15/03/3026"},
+        DayCase{"2021 03", "unreadable: 2021 03", "unreadable: 2021 03"},
+        DayCase{"mars 21", "unreadable: mars 21", "unreadable: mars 21"},
+        DayCase{"-5", "unreadable: -5", "unreadable: -5"},
+        DayCase{"1e300", "unreadable: 1e300", "unreadable: 1e300"},
+        // A date that does not exist.
+        DayCase{"31/02/2026", "impossible: 31/02/2026", "impossible: 31/02/2026"},
+        DayCase{"31 février 2021", "impossible: 31 février 2021", "impossible: 31 février 2021"},
+        DayCase{"13/2021", "impossible: 13/2021", "impossible: 13/2021"},
+        DayCase{" fin 31/02/2026 ;", "impossible: fin 31/02/2026 ;",
+                "impossible: fin 31/02/2026 ;"},
+        DayCase{"2021-00", "impossible: 2021-00", "impossible: 2021-00"}));
 
 // A written date that names no day stops the import, as no end can be guessed from it.
-TEST(ProcedureListEndDay, AnImpossibleDayIsAnError) {
+TEST(ProcedureListBoundDay, AnImpossibleDayIsAnError) {
     for (const char* cell : {"31/02/2026", "29/02/2025", "2026-13-01", "00/01/2026", "1/0/2026"}) {
-        EXPECT_THROW(ProcedureList::EndDay(cell, false), ProcedureList::ImpossibleDay) << cell;
+        EXPECT_THROW(ProcedureList::BoundDay(cell, ProcedureList::Bound::End, false),
+                     ProcedureList::BadDay)
+            << cell;
     }
     using Result = std::variant<Acts, std::string>;
     EXPECT_EQ(ReadActs(List({{"AHQP001", "Acte", "L", "15/03/2026"},
@@ -343,6 +497,14 @@ void PrintTo(const BrokenCase& row, std::ostream* out) {
 }
 
 class ProcedureListBroken : public testing::TestWithParam<BrokenCase> {};
+
+std::string TodayText() {
+    const year_month_day day(ImportSystem::LocalToday());
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04d", static_cast<unsigned>(day.day()),
+                  static_cast<unsigned>(day.month()), static_cast<int>(day.year()));
+    return text;
+}
 
 // An untrusted workbook ends the import with a message that names what is wrong.
 TEST_P(ProcedureListBroken, FailsWithAMessage) {
@@ -395,7 +557,45 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"entry_larger_than_it_says",
                    List({{"AHQP001", "Acte", "L"}}).DeclaredSize("xl/worksheets/sheet1.xml", 100),
                    "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml a une somme de "
-                   "contrôle fausse"}),
+                   "contrôle fausse"},
+        // A date that gives no day names its column, its row and its text.
+        BrokenCase{"an_impossible_start", List({{"AHQP001", "Acte", "L", "", "30/02/2020"}}),
+                   "ccam.xlsx, feuille « CCAM », ligne 2 : date de début de validité impossible : "
+                   "« 30/02/2020 »"},
+        BrokenCase{"an_unreadable_start", List({{"AHQP001", "Acte", "L", "", "15/03/21"}}),
+                   "ccam.xlsx, feuille « CCAM », ligne 2 : date de début de validité illisible : "
+                   "« 15/03/21 »"},
+        BrokenCase{"an_unreadable_end",
+                   List({{"AHQP001", "Acte", "L", "fin 15/03/21 (PMSI 2021)"}}),
+                   "ccam.xlsx, feuille « CCAM », ligne 2 : date de fin de validité illisible : "
+                   "« fin 15/03/21 (PMSI 2021) »"},
+        BrokenCase{"an_unreadable_date_shown_on_one_line_and_short",
+                   List({{"AHQP001", "Acte", "L", "fin 15/03/21\n" + std::string(100, 'x')}}),
+                   "ccam.xlsx, feuille « CCAM », ligne 2 : date de fin de validité illisible : "
+                   "« fin 15/03/21\\x0a" +
+                       std::string(47, 'x') + "… »"},
+        // A list that gives no act would replace a file that has some.
+        BrokenCase{"no_label_row",
+                   List({{"", "ACTES DE L'ŒIL", "T"},
+                         {"AHQP001", "Kind spelt out", "Libellé"},
+                         {"AHQP002", "Kind in small letters", "l"}}),
+                   "ccam.xlsx, feuille « CCAM » : aucune ligne de libellé (« L » dans la colonne "
+                   "« Typo ligne libellé »)"},
+        BrokenCase{"no_act_code",
+                   List({{"U", "Modificateur", "L"}, {"ahqp001", "Minuscules", "L"}}),
+                   "ccam.xlsx, feuille « CCAM » : aucun code d'acte dans ses 2 lignes de libellé"},
+        BrokenCase{"one_label_row_without_an_act_code", List({{"P", "Modificateur", "L"}}),
+                   "ccam.xlsx, feuille « CCAM » : aucun code d'acte dans sa ligne de libellé"},
+        BrokenCase{"no_act_valid_today",
+                   List({{"AHQP001", "Fini", "L", "x"}, {"AHQP002", "En attente", "L", "", "x"}}),
+                   "ccam.xlsx, feuille « CCAM » : aucun acte valide le " + TodayText() +
+                       " (sur 2 lignes d'acte)"},
+        BrokenCase{"one_act_not_valid_today", List({{"AHQP001", "Fini", "L", "2001"}}),
+                   "ccam.xlsx, feuille « CCAM » : aucun acte valide le " + TodayText() +
+                       " (sur 1 ligne d'acte)"},
+        BrokenCase{"an_empty_list", List({}),
+                   "ccam.xlsx, feuille « CCAM » : aucune ligne de libellé (« L » dans la colonne "
+                   "« Typo ligne libellé »)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

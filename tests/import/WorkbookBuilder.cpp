@@ -216,7 +216,7 @@ void WorkbookBuilder::Write(const std::string& path) const {
 
 WorkbookBuilder::Row ListTitles() {
     return {"Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
-            "Typo ligne libellé", "Date de fin de validité"};
+            "Typo ligne libellé", "Date de fin de validité", "Date de début de validité"};
 }
 
 std::string DayNumber(int daysFromToday) {

@@ -45,8 +45,8 @@ private:
     std::map<std::string, std::uint64_t> Declared_;
 };
 
-// The titles of the CCAM list's columns as ATIH writes them, code, text, kind and end of
-// validity, in the columns A to D.
+// The titles of the CCAM list's columns as ATIH writes them, code, text, kind, end and start of
+// validity, in the columns A to E.
 WorkbookBuilder::Row ListTitles();
 
 // The Excel day number (1900 system) of a day, counted from today.

@@ -152,10 +152,12 @@ std::string Said(std::string_view line) {
     return std::string(ProgramName) + ": " + std::string(line) + "\n";
 }
 
-// Why the help or the version did not reach standard output, as morvane-find says it.
+// Why the help or the version did not reach standard output, in morvane-find's words where
+// the system's texts have none of their own.
 std::string WriteFailure(int errnoValue) {
-    return "erreur d'écriture : " + (errnoValue == ENOSPC ? std::string("disque plein")
-                                                          : ImportSystem::ErrorText(errnoValue));
+    return "erreur d'écriture : " + (errnoValue == ENOSPC  ? std::string("disque plein")
+                                     : errnoValue == EBADF ? std::string("sortie fermée")
+                                                           : ImportSystem::ErrorText(errnoValue));
 }
 
 // Running out of memory, anywhere in here, leaves it as std::bad_alloc, the messages' own

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,9 @@ Inputs Recognise(const std::vector<std::string>& names) {
         File file(ImportSystem::OpenInput(name));
         if (!file) {
             const int error = errno;
+            if (error == ENOMEM) {
+                throw std::bad_alloc(); // the stream's own memory: told as any other allocation
+            }
             throw ImportFailure(name + " : " +
                                 (error == EISDIR ? std::string("c'est un dossier")
                                  : error == EINVAL
@@ -175,37 +179,44 @@ std::optional<std::string> ChapterXXNote(const Inputs& inputs,
     return std::nullopt;
 }
 
-} // namespace
+// Made in advance and told in one write: when memory has run out, building the usual message
+// would need some.
+constexpr std::string_view OutOfMemoryLine = "morvane-import: mémoire insuffisante\n";
 
-ImportStreams SystemStreams() {
-    return {
-        [](std::string_view text) {
-            return ImportSystem::WriteText(ImportSystem::Stream::Output, text);
-        },
-        [](std::string_view text) {
-            return ImportSystem::WriteText(ImportSystem::Stream::Error, text);
-        },
-    };
+std::string Said(std::string_view line) {
+    return std::string(ProgramName) + ": " + std::string(line) + "\n";
 }
 
-int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
-                     const ImportStreams& streams) {
-    const auto say = [&](const std::string& line) {
-        streams.Error(std::string(ProgramName) + ": " + line + "\n");
-    };
+// Why the help or the version did not reach standard output, in morvane-find's words where
+// the system's texts have none of their own.
+std::string WriteFailure(int errnoValue) {
+    return "erreur d'écriture : " + (errnoValue == ENOSPC  ? std::string("disque plein")
+                                     : errnoValue == EBADF ? std::string("sortie fermée")
+                                                           : ImportSystem::ErrorText(errnoValue));
+}
+
+// Running out of memory, anywhere in here, leaves it as std::bad_alloc, the messages' own
+// making included.
+int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportStreams& streams) {
+    const auto say = [&](std::string_view line) { streams.Error(Said(line)); };
     try {
         const ImportArguments arguments = ImportArguments::Parse(argc, argv);
         switch (arguments.Wanted) {
         case ImportArguments::Request::BadUsage:
-            say(arguments.Problem);
-            streams.Error(HelpHint(ProgramName));
+            streams.Error(Said(arguments.Problem) + HelpHint(ProgramName));
             return ImportTrouble;
         case ImportArguments::Request::ShowHelp:
         case ImportArguments::Request::ShowVersion: {
             const bool help = arguments.Wanted == ImportArguments::Request::ShowHelp;
-            return streams.Output(help ? ImportUsageText() : VersionText(ProgramName))
-                       ? Imported
-                       : ImportTrouble;
+            errno = 0;
+            if (streams.Output(help ? ImportUsageText() : VersionText(ProgramName))) {
+                return Imported;
+            }
+            // A reader that went away has nothing to be told.
+            if (const int error = errno != 0 ? errno : EIO; error != EPIPE) {
+                say(WriteFailure(error));
+            }
+            return ImportTrouble;
         }
         case ImportArguments::Request::Import:
             break;
@@ -242,26 +253,74 @@ int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
                                         writer.WriteEntry(ReferenceWriter::Procedure, code, label);
                                     });
         }
+        // Made before the file is put in place: from then on the import stands, and running out
+        // of memory must not turn it into a failure.
+        std::string summary = Said(arguments.Output +
+                                   " écrit : " + Summary(inputs, diagnoses, acts, text.Replaced()));
+        if (const std::optional<std::string> note = ChapterXXNote(inputs, diagnoses)) {
+            summary += Said(*note);
+        }
+        const std::string unsynced = " : son dossier n'a pas pu être synchronisé sur le disque";
+        const std::string powerCut =
+            " : le fichier pourrait ne pas survivre à une coupure de courant";
+        const std::string unsyncedLine = Said(arguments.Output + unsynced + powerCut);
         const int folderError = writer.Finish();
 
-        say(arguments.Output + " écrit : " + Summary(inputs, diagnoses, acts, text.Replaced()));
-        if (const std::optional<std::string> note = ChapterXXNote(inputs, diagnoses)) {
-            say(*note);
-        }
-        if (folderError != 0) {
-            // The file is in place and cannot be taken back: the import stands, but the user
-            // must know that a power cut could still undo it.
-            say(arguments.Output + " : son dossier n'a pas pu être synchronisé sur le disque (" +
-                ImportSystem::ErrorText(folderError) +
-                ") : le fichier pourrait ne pas survivre à une coupure de courant");
+        try {
+            streams.Error(summary);
+            if (folderError != 0) {
+                // The file is in place and cannot be taken back: the import stands, but the
+                // user must know that a power cut could still undo it. Without memory for the
+                // error's text, the line made in advance says it without.
+                std::string line;
+                try {
+                    line = Said(arguments.Output + unsynced + " (" +
+                                ImportSystem::ErrorText(folderError) + ")" + powerCut);
+                } catch (const std::bad_alloc&) {
+                }
+                streams.Error(line.empty() ? unsyncedLine : line);
+            }
+        } catch (const std::bad_alloc&) {
+            // What could not be said changes nothing of what was done.
         }
         return Imported;
     } catch (const ImportFailure& failure) {
         say(failure.what());
     } catch (const std::bad_alloc&) {
-        say("mémoire insuffisante");
+        throw;
     } catch (const std::exception& error) {
         say(Ansi::ToUtf8(ErrorMessage(error)));
     }
     return ImportTrouble;
+}
+
+} // namespace
+
+ImportStreams SystemStreams() {
+    return {
+        [](std::string_view text) {
+            return ImportSystem::WriteText(ImportSystem::Stream::Output, text);
+        },
+        [](std::string_view text) {
+            return ImportSystem::WriteText(ImportSystem::Stream::Error, text);
+        },
+    };
+}
+
+int ReportOutOfMemory(const ImportStreams& streams) noexcept {
+    try {
+        streams.Error(OutOfMemoryLine);
+    } catch (...) {
+        // Nothing more can be done to be heard.
+    }
+    return ImportTrouble;
+}
+
+int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
+                     const ImportStreams& streams) {
+    try {
+        return Run(argc, argv, today, streams);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(streams);
+    }
 }

@@ -11,7 +11,8 @@
 
 enum ImportStatus { Imported = 0, ImportTrouble = 2 };
 
-// Where the help and version go, and where the messages go: UTF-8, false when not written.
+// Where the help and version go, and where the messages go: UTF-8, false when not written,
+// with errno saying why.
 struct ImportStreams {
     std::function<bool(std::string_view)> Output;
     std::function<bool(std::string_view)> Error;
@@ -22,3 +23,6 @@ ImportStreams SystemStreams();
 // The day of the import decides which acts are still valid, and dates the default version.
 int RunImportCommand(int argc, char* const argv[], std::chrono::sys_days today,
                      const ImportStreams& streams = SystemStreams());
+
+// Writes "morvane-import: mémoire insuffisante" without allocating, and gives ImportTrouble.
+int ReportOutOfMemory(const ImportStreams& streams = SystemStreams()) noexcept;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -14,8 +13,8 @@ namespace {
 constexpr int Stops[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the handler reads: only a lock-free atomic is safe to read in a signal handler.
-std::atomic<char*> Watched{nullptr};
-static_assert(std::atomic<char*>::is_always_lock_free);
+std::atomic<const char*> Watched{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 // The actions the handlers replaced, put back when the file is forgotten and by the handler
 // itself before the signal is raised again.
@@ -35,7 +34,7 @@ sigset_t StopSet() {
 // the handler returns, so the raise ends the program then, by the action it had before.
 extern "C" void RemoveAndDie(int signal) {
     const int savedErrno = errno;
-    if (char* name = Watched.exchange(nullptr)) {
+    if (const char* name = Watched.exchange(nullptr)) {
         ::unlink(name);
     }
     for (std::size_t at = 0; at < std::size(Stops); ++at) {
@@ -61,9 +60,7 @@ StopCleanup::~StopCleanup() {
 }
 
 void StopCleanup::Watch(const std::string& temporary) {
-    char* name = new char[temporary.size() + 1];
-    std::memcpy(name, temporary.c_str(), temporary.size() + 1);
-    delete[] Watched.exchange(name);
+    Watched = temporary.c_str();
     struct sigaction handler {};
     handler.sa_handler = RemoveAndDie;
     sigemptyset(&handler.sa_mask);
@@ -81,7 +78,7 @@ void StopCleanup::Watch(const std::string& temporary) {
 }
 
 void StopCleanup::Forget() noexcept {
-    delete[] Watched.exchange(nullptr);
+    Watched = nullptr;
     for (std::size_t at = 0; at < std::size(Stops); ++at) {
         if (Installed[at]) {
             ::sigaction(Stops[at], &Replaced[at], nullptr);

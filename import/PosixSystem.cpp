@@ -6,6 +6,7 @@
 #include "Ansi.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -79,12 +80,17 @@ std::chrono::sys_days LocalToday() {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
+// Cut out where it stands, which needs no memory.
+std::string_view FolderPart(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string_view::npos) {
         return ".";
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string FolderOf(const std::string& path) {
+    return std::string(FolderPart(path));
 }
 
 std::string NameOf(const std::string& path) {
@@ -171,7 +177,9 @@ int ReplacingFile::CreateTemporary() {
         if (descriptor < 0) {
             return errno;
         }
-        Temporary_ = pattern;
+        // Swapped, not copied: until the constructor has ended, memory running out would leave
+        // the file behind.
+        Temporary_.swap(pattern);
         held.Watch(Temporary_);
     }
     // A file replaced keeps its permissions, and its owner and group where the system lets the
@@ -208,13 +216,21 @@ int ReplacingFile::Replace() {
 }
 
 int ReplacingFile::SyncFolderOf(const std::string& file) {
-    // The rename itself reaches the disc with its folder.
-    const int folder = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    // The rename itself reaches the disc with its folder. The file is in place already: its
+    // folder's name is copied on the stack, as running out of memory now would turn the import
+    // into a failure. A name longer than the system takes could not have been renamed.
+    const std::string_view folder = FolderPart(file);
+    char name[PATH_MAX];
+    if (folder.size() >= sizeof name) {
+        return ENAMETOOLONG;
+    }
+    name[folder.copy(name, folder.size())] = '\0';
+    const int descriptor = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
         return errno;
     }
-    const int synced = ::fsync(folder) == 0 ? 0 : errno;
-    ::close(folder);
+    const int synced = ::fsync(descriptor) == 0 ? 0 : errno;
+    ::close(descriptor);
     return synced;
 }
 

@@ -2,6 +2,7 @@
 #include "ImportSystem.h"
 
 #include <cerrno>
+#include <new>
 
 namespace ImportSystem {
 
@@ -26,6 +27,9 @@ ReplacingFile::ReplacingFile(std::string target) : Target_(std::move(target)) {
     }
     if (const int error = CreateTemporary()) {
         Discard();
+        if (error == ENOMEM) {
+            throw std::bad_alloc(); // the stream's own memory: told as any other allocation
+        }
         throw ImportFailure(Target_ +
                             " : impossible d'écrire dans son dossier : " + ErrorText(error));
     }

@@ -21,7 +21,9 @@ public:
     StopCleanup(const StopCleanup&) = delete;
     StopCleanup& operator=(const StopCleanup&) = delete;
 
-    // A stop from now on removes this file, named as the system's calls take it.
+    // A stop from now on removes this file, named as the system's calls take it. The name is
+    // read where it is, so it stays as it is until Forget: on Linux watching it needs no memory,
+    // as the file it names exists already.
     void Watch(const std::string& temporary);
     // The file is renamed or removed: a stop has nothing left to remove.
     void Forget() noexcept;

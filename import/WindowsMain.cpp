@@ -7,10 +7,16 @@
 
 #include "WindowsText.h"
 
+#include <new>
+
 int main() {
-    WindowsText::Utf8Arguments arguments;
-    if (!arguments.Read()) {
-        return ImportTrouble;
+    try {
+        WindowsText::Utf8Arguments arguments;
+        if (!arguments.Read()) {
+            return ImportTrouble;
+        }
+        return RunImportCommand(arguments.Count(), arguments.Vector(), ImportSystem::LocalToday());
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(); // the arguments' copies found no memory
     }
-    return RunImportCommand(arguments.Count(), arguments.Vector(), ImportSystem::LocalToday());
 }

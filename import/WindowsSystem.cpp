@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
+#include <iterator>
 #include <windows.h>
 
 namespace ImportSystem {
@@ -38,6 +39,9 @@ int ErrnoFor(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: // the reader of a message closed the pipe
+        return EPIPE;
     default:
         return EIO;
     }
@@ -130,23 +134,42 @@ bool WriteText(Stream stream, std::string_view utf8) {
     const HANDLE handle =
         ::GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        errno = EBADF;
         return false;
     }
     DWORD mode = 0;
     if (::GetConsoleMode(handle, &mode) != 0) {
-        // A console shows UTF-16 whatever its code page.
-        const std::wstring wide = WindowsText::WideFromUtf8(utf8);
-        DWORD written = 0;
-        return ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                               nullptr) != 0 &&
-               written == wide.size();
+        // A console shows UTF-16 whatever its code page. Converted piece by piece on the stack:
+        // the line for memory running out must reach it without any.
+        wchar_t piece[512];
+        while (!utf8.empty()) {
+            const std::size_t count = WindowsText::WidePieceFromUtf8(utf8, piece, std::size(piece));
+            for (std::size_t done = 0; done < count;) {
+                DWORD written = 0;
+                if (::WriteConsoleW(handle, piece + done, static_cast<DWORD>(count - done),
+                                    &written, nullptr) == 0) {
+                    errno = ErrnoFor(::GetLastError());
+                    return false;
+                }
+                if (written == 0) {
+                    errno = EIO;
+                    return false;
+                }
+                done += written;
+            }
+        }
+        return true;
     }
     // Redirected, the same UTF-8 bytes as on Linux.
     while (!utf8.empty()) {
         DWORD written = 0;
         if (::WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) ==
-                0 ||
-            written == 0) {
+            0) {
+            errno = ErrnoFor(::GetLastError());
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
             return false;
         }
         utf8.remove_prefix(written);
@@ -208,18 +231,23 @@ int ReplacingFile::CreateTemporary() {
         const std::wstring name = stem + std::to_wstring(attempt) + L".tmp";
         HANDLE handle = INVALID_HANDLE_VALUE;
         {
+            // Named and watched before the file exists, which a stop cannot see until held ends:
+            // once it exists, memory running out before the constructor has ended would leave
+            // it behind.
             StopCleanup held;
+            Temporary_ = WindowsText::Utf8FromWide(name);
+            held.Watch(Temporary_);
             handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 const DWORD error = ::GetLastError();
+                held.Forget();
+                Temporary_.clear();
                 if (error == ERROR_FILE_EXISTS && attempt < 100) {
                     continue;
                 }
                 return ErrnoFor(error);
             }
-            Temporary_ = WindowsText::Utf8FromWide(name);
-            held.Watch(Temporary_);
         }
         const int descriptor =
             ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -258,8 +286,14 @@ int ReplacingFile::SyncFolderOf(const std::string&) {
 }
 
 void ReplacingFile::Remove() noexcept {
+    // Converted without memory, which may be what ran out: a full path has at most 32 767 units.
+    static wchar_t name[32768];
     StopCleanup held;
-    ::DeleteFileW(WindowsText::WideFromUtf8(Temporary_).c_str());
+    std::string_view rest(Temporary_);
+    name[WindowsText::WidePieceFromUtf8(rest, name, std::size(name) - 1)] = L'\0';
+    if (rest.empty()) {
+        ::DeleteFileW(name);
+    }
     held.Forget();
 }
 

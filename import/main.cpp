@@ -1,6 +1,12 @@
 #include "ImportCommand.h"
 #include "ImportSystem.h"
 
+#include <new>
+
 int main(int argc, char* argv[]) {
-    return RunImportCommand(argc, argv, ImportSystem::LocalToday());
+    try {
+        return RunImportCommand(argc, argv, ImportSystem::LocalToday());
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory(); // the streams' own making found no memory
+    }
 }

@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "Utf8.h"
 
+#include <iterator>
 #include <windows.h>
 
 namespace {
@@ -20,15 +21,6 @@ template <typename Emit> void EachCodePoint(std::wstring_view wide, Emit emit) {
         } else {
             emit(unit);
         }
-    }
-}
-
-void AppendWide(std::wstring& out, char32_t c) {
-    if (c < 0x10000) {
-        out += wchar_t(c);
-    } else {
-        out += wchar_t(0xD800 + ((c - 0x10000) >> 10));
-        out += wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
 }
 
@@ -58,19 +50,36 @@ std::string Utf8FromWide(std::wstring_view wide) {
 }
 
 std::wstring WideFromUtf8(std::string_view utf8) {
-    // Each byte that does not start a valid sequence becomes one U+FFFD.
     std::wstring wide;
+    wide.reserve(utf8.size()); // never more units than bytes
+    wchar_t piece[256];
     while (!utf8.empty()) {
-        const Utf8::Sequence sequence = Utf8::Decode(utf8);
-        if (sequence.Length == 0) {
-            wide += wchar_t(0xFFFD);
-            utf8.remove_prefix(1);
-        } else {
-            AppendWide(wide, sequence.CodePoint);
-            utf8.remove_prefix(sequence.Length);
-        }
+        wide.append(piece, WidePieceFromUtf8(utf8, piece, std::size(piece)));
     }
     return wide;
+}
+
+std::size_t WidePieceFromUtf8(std::string_view& utf8, wchar_t* wide, std::size_t room) noexcept {
+    std::size_t written = 0;
+    while (!utf8.empty()) {
+        // Each byte that does not start a valid sequence becomes one U+FFFD.
+        const Utf8::Sequence sequence = Utf8::Decode(utf8);
+        const char32_t c = sequence.Length == 0 ? char32_t(0xFFFD) : sequence.CodePoint;
+        if (c < 0x10000) {
+            if (room - written < 1) {
+                break;
+            }
+            wide[written++] = wchar_t(c);
+        } else {
+            if (room - written < 2) {
+                break;
+            }
+            wide[written++] = wchar_t(0xD800 + ((c - 0x10000) >> 10));
+            wide[written++] = wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        utf8.remove_prefix(sequence.Length == 0 ? 1 : sequence.Length);
+    }
+    return written;
 }
 
 Utf8Arguments::Utf8Arguments() {

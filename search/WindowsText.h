@@ -4,6 +4,7 @@
 // program's Windows-1252 bytes and back, and the command line's and the console's UTF-8.
 // Built on Windows only.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ std::string AnsiFromWide(std::wstring_view wide);
 std::string Utf8FromWide(std::wstring_view wide);
 // Invalid UTF-8 becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
+// The same into the caller's units, without memory of its own: converts what fits of utf8 in
+// whole characters, takes it off utf8 and returns how many units it wrote.
+std::size_t WidePieceFromUtf8(std::string_view& utf8, wchar_t* wide, std::size_t room) noexcept;
 
 // The program's arguments, read in UTF-16 from the system and held in UTF-8, as an argv for the
 // command-line parsers, which are the same on every system.

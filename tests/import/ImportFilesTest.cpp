@@ -364,6 +364,54 @@ TEST(ImportFiles, LeavesTheSignalActionsAsTheyWere) {
     EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
 }
 
+struct UnwrittenCase {
+    const char* Name;
+    const char* Option;
+    bool ClosedOutput; // else /dev/full
+    std::string Message;
+};
+
+void PrintTo(const UnwrittenCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class UnwrittenHelp : public testing::TestWithParam<UnwrittenCase> {};
+
+// The real program, its help or version not written: the error stream says why, in
+// morvane-find's words, and the status is 2.
+TEST_P(UnwrittenHelp, IsSaid) {
+    TempDirectory folder;
+    const std::string said = folder.File("said.txt");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (GetParam().ClosedOutput) {
+        ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    }
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = MORVANE_IMPORT_PATH;
+    std::string name = "morvane-import";
+    std::string option = GetParam().Option;
+    char* argv[] = {name.data(), option.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(Contents(said), "morvane-import: erreur d'écriture : " + GetParam().Message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwrittenHelp,
+    testing::Values(UnwrittenCase{"help_on_a_full_disc", "--help", false, "disque plein"},
+                    UnwrittenCase{"version_on_a_full_disc", "--version", false, "disque plein"},
+                    UnwrittenCase{"help_to_a_closed_output", "--help", true, "sortie fermée"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct StopCase {
     const char* Name;
     int Signal;

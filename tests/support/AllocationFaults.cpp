@@ -1,9 +1,13 @@
 #include "AllocationFaults.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -170,6 +174,47 @@ OWN void* AllocateNoThrow(std::size_t size) noexcept {
     }
 }
 
+// The aligned forms take memory that the plain free cannot give back on Windows, so they have
+// a pair of their own there.
+OWN void* AlignedMalloc(std::size_t size, std::size_t alignment) {
+#if defined(_WIN32)
+    return ::_aligned_malloc(size, alignment);
+#else
+    void* memory = nullptr;
+    // posix_memalign takes no alignment below a pointer's size.
+    return ::posix_memalign(&memory, alignment < sizeof(void*) ? sizeof(void*) : alignment, size) ==
+                   0
+               ? memory
+               : nullptr;
+#endif
+}
+
+OWN void AlignedFree(void* memory) {
+#if defined(_WIN32)
+    ::_aligned_free(memory);
+#else
+    Free(memory);
+#endif
+}
+
+OWN void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+    if (ShouldFail(size)) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = AlignedMalloc(size == 0 ? 1 : size, static_cast<std::size_t>(alignment))) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+OWN void* AllocateAlignedNoThrow(std::size_t size, std::align_val_t alignment) noexcept {
+    try {
+        return AllocateAligned(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 namespace AllocationFaults {
@@ -233,18 +278,57 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     Free(memory);
 }
 
+// The aligned forms, which the page buffers use: counted and failed as the plain ones are.
+OWN void* operator new(std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+OWN void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return AllocateAligned(size, alignment);
+}
+OWN void* operator new(std::size_t size, std::align_val_t alignment,
+                       const std::nothrow_t&) noexcept {
+    return AllocateAlignedNoThrow(size, alignment);
+}
+OWN void* operator new[](std::size_t size, std::align_val_t alignment,
+                         const std::nothrow_t&) noexcept {
+    return AllocateAlignedNoThrow(size, alignment);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    AlignedFree(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    AlignedFree(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    AlignedFree(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    AlignedFree(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+    AlignedFree(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+    AlignedFree(memory);
+}
+
 #if MORVANE_REPLACES_MALLOC
 // glibc lets a program replace malloc with these four; the rest of its family shares the same
 // heap and frees through free.
 extern "C" {
+// A failure sets errno as the library's own does: the C library's callers tell it by that.
+OWN void* Refused() {
+    errno = ENOMEM;
+    return nullptr;
+}
 OWN void* malloc(std::size_t size) {
-    return ShouldFail(size, Origin::Malloc) ? nullptr : __libc_malloc(size);
+    return ShouldFail(size, Origin::Malloc) ? Refused() : __libc_malloc(size);
 }
 OWN void* calloc(std::size_t count, std::size_t size) {
-    return ShouldFail(count * size, Origin::Malloc) ? nullptr : __libc_calloc(count, size);
+    return ShouldFail(count * size, Origin::Malloc) ? Refused() : __libc_calloc(count, size);
 }
 OWN void* realloc(void* memory, std::size_t size) {
-    return ShouldFail(size, Origin::Malloc) ? nullptr : __libc_realloc(memory, size);
+    return ShouldFail(size, Origin::Malloc) ? Refused() : __libc_realloc(memory, size);
 }
 void free(void* memory) {
     __libc_free(memory);

@@ -3,7 +3,7 @@
 // The global operator new of the test programs that link it, counting and failing chosen
 // allocations with std::bad_alloc while a test has armed it: the allocation numbered n from
 // the arming on, every one from n on, or the first of a given size. Disarmed, it is plain
-// malloc. The aligned forms are left to the library; the program's code uses none of them.
+// malloc. The aligned forms, which the page buffers take, are counted and failed the same way.
 // Qt's own buffers (QString's) come from malloc, which it counts too where it can replace it:
 // with glibc, and not under AddressSanitizer, which owns malloc.
 

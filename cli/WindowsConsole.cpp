@@ -54,17 +54,22 @@ constexpr std::size_t Piece = 32 * 1024;
 
 int WriteToConsole(HANDLE console, std::string_view utf8) {
     // A console shows UTF-16 whatever its code page; the callers never cut a character in two.
-    const std::wstring wide = WindowsText::WideFromUtf8(utf8);
-    for (std::wstring_view rest(wide); !rest.empty();) {
-        DWORD written = 0;
-        const auto count = static_cast<DWORD>(std::min(rest.size(), Piece));
-        if (::WriteConsoleW(console, rest.data(), count, &written, nullptr) == 0) {
-            return ErrnoFor(::GetLastError());
+    // The text is converted piece by piece on the stack, so that the line for memory running
+    // out reaches the console without any.
+    wchar_t piece[2048];
+    while (!utf8.empty()) {
+        const std::size_t count = WindowsText::WidePieceFromUtf8(utf8, piece, std::size(piece));
+        for (std::size_t done = 0; done < count;) {
+            DWORD written = 0;
+            if (::WriteConsoleW(console, piece + done, static_cast<DWORD>(count - done), &written,
+                                nullptr) == 0) {
+                return ErrnoFor(::GetLastError());
+            }
+            if (written == 0) {
+                return EIO;
+            }
+            done += written;
         }
-        if (written == 0) {
-            return EIO;
-        }
-        rest.remove_prefix(written);
     }
     return 0;
 }

@@ -25,7 +25,7 @@ long ColumnOf(std::string_view reference) {
 } // namespace
 
 SheetRows::SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet)
-    : Strings_(workbook.Strings_), Name_(workbook.Name()), Part_(sheet.Part),
+    : Strings_(workbook.Strings_), Zip_(workbook.Zip_), Name_(workbook.Name()), Part_(sheet.Part),
       Reader_(workbook.Zip_, sheet.Part, *this) {
     // Text is only read inside the cells kept.
     Reader_.WantText(false);
@@ -37,6 +37,10 @@ bool SheetRows::Next(std::size_t columns) {
     while (!RowReady_ && !Done_ && Reader_.Step()) {
     }
     if (!RowReady_) {
+        if (!PartRead_) {
+            FinishPart();
+            PartRead_ = true;
+        }
         Done_ = true;
         Cells_.clear();
         Text_.clear();
@@ -44,6 +48,13 @@ bool SheetRows::Next(std::size_t columns) {
     }
     Number_ = RowNumber_;
     return true;
+}
+
+void SheetRows::FinishPart() {
+    if (!Zip_.ReadToEnd(TailLimit)) {
+        throw ImportFailure(Name_ + " : classeur refusé : " + Part_ + " a plus de " +
+                            std::to_string(TailLimit >> 20) + " Mio après ses lignes");
+    }
 }
 
 void SheetRows::Fail(Fault fault, const std::string& what) const {

@@ -137,6 +137,19 @@ std::size_t ZipArchive::Read(char* into, std::size_t size) {
     return static_cast<std::size_t>(count);
 }
 
+bool ZipArchive::ReadToEnd(std::uint64_t limit) {
+    char scratch[16 * 1024];
+    std::uint64_t skipped = 0;
+    while (const std::size_t count = Read(scratch, sizeof scratch)) {
+        skipped += count;
+        if (skipped > limit) {
+            CloseEntry();
+            return false;
+        }
+    }
+    return true;
+}
+
 void ZipArchive::CloseEntry() noexcept {
     if (EntryOpen_) {
         unzCloseCurrentFile(Zip_);

@@ -27,6 +27,9 @@ public:
     void Open(const std::string& entry);
     // Up to size bytes of the open entry; 0 at its end, once its checksum is found right.
     std::size_t Read(char* into, std::size_t size);
+    // Reads the rest of the open entry without keeping it, so that its checksum is checked;
+    // false, the entry left unread, when more than `limit` bytes of it remain.
+    bool ReadToEnd(std::uint64_t limit);
 
     const std::string& Name() const { return Name_; }
     const std::string& EntryName() const { return Entry_; }

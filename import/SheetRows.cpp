@@ -89,6 +89,7 @@ void SheetRows::Start(std::string_view name, const char* const* attributes) {
         Inline_.Start(name);
     } else if (name == "v") {
         InValue_ = Kind_ != Kind::Inline;
+        HasValue_ = HasValue_ || InValue_;
         Reader_.WantText(InValue_);
     }
 }
@@ -133,8 +134,12 @@ void SheetRows::StartCell(const char* const* attributes) {
     if (!Kept_) {
         return;
     }
-    Kind_ = type == "s" ? Kind::Shared : type == "inlineStr" ? Kind::Inline : Kind::Value;
+    Kind_ = type == "s"           ? Kind::Shared
+            : type == "inlineStr" ? Kind::Inline
+            : type == "str"       ? Kind::FormulaText
+                                  : Kind::Value;
     CellBegin_ = Text_.size();
+    HasValue_ = false;
     if (Kind_ == Kind::Inline) {
         Inline_.Begin(Text_);
     }
@@ -174,13 +179,19 @@ void SheetRows::EndCell() {
     InInline_ = false;
     Reader_.WantText(false);
     Span cell;
-    if (Kind_ == Kind::Shared) {
+    if (Kind_ == Kind::Shared && !HasValue_) {
+        // The format lets a cell of a shared string hold none: it is empty.
+        cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), 0};
+    } else if (Kind_ == Kind::Shared) {
         const std::string_view text = Strings_.Text(SharedIndex());
         Text_.resize(CellBegin_);
         cell = {text.data(), 0, static_cast<std::uint32_t>(text.size())};
     } else {
-        const std::size_t size =
-            Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
+        std::size_t size = Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
+        if (Kind_ == Kind::FormulaText) {
+            size = StringItems::Unescape(Text_.data() + CellBegin_, size);
+            Text_.resize(CellBegin_ + size);
+        }
         const std::string_view text(Text_.data() + CellBegin_, size);
         if (!StringItems::FitsInACell(text)) {
             RefuseTooLong();

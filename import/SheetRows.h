@@ -69,7 +69,9 @@ private:
         std::uint32_t Begin = 0;
         std::uint32_t Size = 0;
     };
-    enum class Kind { Shared, Inline, Value };
+    // A formula's text (t="str") is text as the strings are; numbers, booleans, errors and
+    // dates are values, kept as written.
+    enum class Kind { Shared, Inline, FormulaText, Value };
     // A sheet the format cannot have, or one it can but past the import's bounds.
     enum class Fault { Damaged, Refused };
 
@@ -109,6 +111,7 @@ private:
     Kind Kind_ = Kind::Value;
     std::size_t CellBegin_ = 0;
     bool InValue_ = false;
+    bool HasValue_ = false;
     bool InInline_ = false;
     StringItems Inline_;
 };

@@ -134,6 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "<row><c><v> 42.5 </v></c>" + InlineCell("en ligne") +
                                      "<c t=\"s\"><v> 0 </v></c><c t=\"s\"><v>0</v></c></row>"),
                  {"1 4:  42.5 |en ligne|partagé|partagé"}},
+        // A formula's text is text: only the numbers, booleans, errors and dates are kept as
+        // written.
+        RowsCase{"formula_text_unescaped_and_other_values_as_written",
+                 SheetData("<row><c t=\"str\"><f>A2</f><v>a_x000D_b</v></c>"
+                           "<c t=\"n\"><v>1_x0041_</v></c><c t=\"b\"><v>1</v></c>"
+                           "<c t=\"e\"><v>#N/A_x0041_</v></c><c t=\"d\"><v>2026-01-_x0031_</v></c>"
+                           "<c><v>_x0032_</v></c></row>"),
+                 {"1 6: a\rb|1_x0041_|1|#N/A_x0041_|2026-01-_x0031_|_x0032_"}},
+        RowsCase{"shared_string_cells_without_a_value_empty",
+                 SharedStringsOf("<si><t>partagé</t></si>",
+                                 "<row><c t=\"s\"/><c t=\"s\"></c><c t=\"s\"><f>A1</f></c>"
+                                 "<c t=\"s\"><v>0</v></c></row>"),
+                 {"1 4: |||partagé"}},
         // Entities and character references split a text into several pieces.
         RowsCase{
             "text_in_pieces_joined",

@@ -5,12 +5,14 @@
 #include "ZipArchive.h"
 
 #include <map>
+#include <string_view>
 
 namespace {
 
-const std::string WorkbookPart = "xl/workbook.xml";
-const std::string WorkbookRelations = "xl/_rels/workbook.xml.rels";
-const std::string DefaultSharedStrings = "xl/sharedStrings.xml";
+// Views, not strings: nothing may allocate before main, where a failure has no handler.
+constexpr std::string_view WorkbookPart = "xl/workbook.xml";
+constexpr std::string_view WorkbookRelations = "xl/_rels/workbook.xml.rels";
+constexpr std::string_view DefaultSharedStrings = "xl/sharedStrings.xml";
 
 std::string_view Value(const char* attribute) {
     return attribute != nullptr ? std::string_view(attribute) : std::string_view();
@@ -80,7 +82,7 @@ public:
     RelationsHandler(std::map<std::string, std::string, std::less<>>& targets, ListBudget& budget)
         : Targets_(targets), Budget_(budget) {}
 
-    std::string SharedStrings = DefaultSharedStrings;
+    std::string SharedStrings{DefaultSharedStrings};
 
     void Start(std::string_view name, const char* const* attributes) override {
         if (name != "Relationship" ||
@@ -136,9 +138,10 @@ std::string PackageParts::PartPath(std::string_view target) {
 }
 
 PackageParts::PackageParts(ZipArchive& zip) {
-    ListBudget budget(zip, WorkbookPart);
+    const std::string workbookPart(WorkbookPart);
+    ListBudget budget(zip, workbookPart);
     SheetListHandler sheets(budget);
-    XmlReader(zip, WorkbookPart, sheets).ReadAll();
+    XmlReader(zip, workbookPart, sheets).ReadAll();
     Uses1904_ = sheets.Uses1904;
 
     // Read after the list, so that only the relationships it names are held.
@@ -147,8 +150,8 @@ PackageParts::PackageParts(ZipArchive& zip) {
         targets.emplace(sheet.Relation, std::string());
     }
     RelationsHandler relations(targets, budget);
-    if (zip.Has(WorkbookRelations)) {
-        XmlReader(zip, WorkbookRelations, relations).ReadAll();
+    if (const std::string part(WorkbookRelations); zip.Has(part)) {
+        XmlReader(zip, part, relations).ReadAll();
     }
     SharedStrings_ = relations.SharedStrings;
     for (const ListedSheet& sheet : sheets.Sheets) {

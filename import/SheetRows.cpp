@@ -25,7 +25,7 @@ long ColumnOf(std::string_view reference) {
 } // namespace
 
 SheetRows::SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet)
-    : Strings_(workbook.Strings_), Name_(workbook.Name()), Part_(sheet.Part),
+    : Strings_(workbook.Strings_), Zip_(workbook.Zip_), Name_(workbook.Name()), Part_(sheet.Part),
       Reader_(workbook.Zip_, sheet.Part, *this) {
     // Text is only read inside the cells kept.
     Reader_.WantText(false);
@@ -37,6 +37,10 @@ bool SheetRows::Next(std::size_t columns) {
     while (!RowReady_ && !Done_ && Reader_.Step()) {
     }
     if (!RowReady_) {
+        if (!PartRead_) {
+            FinishPart();
+            PartRead_ = true;
+        }
         Done_ = true;
         Cells_.clear();
         Text_.clear();
@@ -44,6 +48,13 @@ bool SheetRows::Next(std::size_t columns) {
     }
     Number_ = RowNumber_;
     return true;
+}
+
+void SheetRows::FinishPart() {
+    if (!Zip_.ReadToEnd(TailLimit)) {
+        throw ImportFailure(Name_ + " : classeur refusé : " + Part_ + " a plus de " +
+                            std::to_string(TailLimit >> 20) + " Mio après ses lignes");
+    }
 }
 
 void SheetRows::Fail(Fault fault, const std::string& what) const {
@@ -78,6 +89,7 @@ void SheetRows::Start(std::string_view name, const char* const* attributes) {
         Inline_.Start(name);
     } else if (name == "v") {
         InValue_ = Kind_ != Kind::Inline;
+        HasValue_ = HasValue_ || InValue_;
         Reader_.WantText(InValue_);
     }
 }
@@ -122,8 +134,12 @@ void SheetRows::StartCell(const char* const* attributes) {
     if (!Kept_) {
         return;
     }
-    Kind_ = type == "s" ? Kind::Shared : type == "inlineStr" ? Kind::Inline : Kind::Value;
+    Kind_ = type == "s"           ? Kind::Shared
+            : type == "inlineStr" ? Kind::Inline
+            : type == "str"       ? Kind::FormulaText
+                                  : Kind::Value;
     CellBegin_ = Text_.size();
+    HasValue_ = false;
     if (Kind_ == Kind::Inline) {
         Inline_.Begin(Text_);
     }
@@ -163,13 +179,19 @@ void SheetRows::EndCell() {
     InInline_ = false;
     Reader_.WantText(false);
     Span cell;
-    if (Kind_ == Kind::Shared) {
+    if (Kind_ == Kind::Shared && !HasValue_) {
+        // The format lets a cell of a shared string hold none: it is empty.
+        cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), 0};
+    } else if (Kind_ == Kind::Shared) {
         const std::string_view text = Strings_.Text(SharedIndex());
         Text_.resize(CellBegin_);
         cell = {text.data(), 0, static_cast<std::uint32_t>(text.size())};
     } else {
-        const std::size_t size =
-            Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
+        std::size_t size = Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
+        if (Kind_ == Kind::FormulaText) {
+            size = StringItems::Unescape(Text_.data() + CellBegin_, size);
+            Text_.resize(CellBegin_ + size);
+        }
         const std::string_view text(Text_.data() + CellBegin_, size);
         if (!StringItems::FitsInACell(text)) {
             RefuseTooLong();

@@ -6,8 +6,9 @@
 // own, reused from row to row, for inline strings and values. Cells are placed by their
 // reference where the writer gave one and by their place in the row otherwise, as both occur;
 // only the columns asked for are kept, and the others cost no more than expat's reading. A row,
-// a cell and a sheet are bounded as the spreadsheet format bounds them. It knows nothing of
-// what the cells mean.
+// a cell and a sheet are bounded as the spreadsheet format bounds them. The last row is only
+// said to be the last once the part has been read to its end and its checksum found right. It
+// knows nothing of what the cells mean.
 
 #include "PackageParts.h"
 #include "StringItems.h"
@@ -32,6 +33,9 @@ public:
     static constexpr std::size_t RowTextLimit = 4 * 1024 * 1024;
     // Far more than a real row's; a buffer grown past it is given back after its row.
     static constexpr std::size_t LargeRowText = 256 * 1024;
+    // What may follow the rows, read only for the part's checksum: a real sheet's page setup
+    // and merged cells take a few kilobytes, and a hostile one could hold hundreds of megabytes.
+    static constexpr std::uint64_t TailLimit = 16 * 1024 * 1024;
 
     // One reader at a time for a workbook, as they share its archive.
     SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet);
@@ -65,7 +69,9 @@ private:
         std::uint32_t Begin = 0;
         std::uint32_t Size = 0;
     };
-    enum class Kind { Shared, Inline, Value };
+    // A formula's text (t="str") is text as the strings are; numbers, booleans, errors and
+    // dates are values, kept as written.
+    enum class Kind { Shared, Inline, FormulaText, Value };
     // A sheet the format cannot have, or one it can but past the import's bounds.
     enum class Fault { Damaged, Refused };
 
@@ -80,7 +86,11 @@ private:
     [[noreturn]] void Fail(Fault fault, const std::string& what) const;
     [[noreturn]] void RefuseTooLong() const;
 
+    // Reads what follows the rows, for the checksum.
+    void FinishPart();
+
     const SharedStrings& Strings_;
+    ZipArchive& Zip_;
     const std::string& Name_;
     std::string Part_;
     XmlReader Reader_;
@@ -93,6 +103,7 @@ private:
     bool InData_ = false;
     bool RowReady_ = false;
     bool Done_ = false;
+    bool PartRead_ = false;
     // The cell being read.
     std::size_t NextColumn_ = 0;
     std::size_t Column_ = 0;
@@ -100,6 +111,7 @@ private:
     Kind Kind_ = Kind::Value;
     std::size_t CellBegin_ = 0;
     bool InValue_ = false;
+    bool HasValue_ = false;
     bool InInline_ = false;
     StringItems Inline_;
 };

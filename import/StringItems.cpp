@@ -13,6 +13,34 @@ int HexValue(char c) {
                                   : -1;
 }
 
+constexpr std::size_t EscapeLength = 7;
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// The UTF-16 unit that an _xHHHH_ at `at` stands for, or -1 when there is none.
+int EscapedUnit(const char* at, const char* end) {
+    if (end - at < static_cast<std::ptrdiff_t>(EscapeLength) || at[0] != '_' || at[1] != 'x' ||
+        at[6] != '_') {
+        return -1;
+    }
+    int value = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int digit = HexValue(at[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool IsHighHalf(int unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowHalf(int unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 } // namespace
 
 void StringItems::Begin(std::string& into) {
@@ -65,20 +93,25 @@ std::size_t StringItems::Unescape(char* text, std::size_t size) {
     }
     char* write = text + (read - text);
     while (read < end) {
-        int value = 0;
-        bool escape = end - read >= 7 && read[0] == '_' && read[1] == 'x' && read[6] == '_';
-        for (int i = 2; escape && i < 6; ++i) {
-            const int digit = HexValue(read[i]);
-            escape = digit >= 0;
-            value = value * 16 + digit;
-        }
-        if (!escape) {
+        const int value = EscapedUnit(read, end);
+        if (value < 0) {
             *write++ = *read++;
             continue;
         }
-        // Three bytes at most for four hex digits: the text never grows where it is written.
-        write = Utf8::Encode(static_cast<char32_t>(value), write);
-        read += 7;
+        read += EscapeLength;
+        char32_t codePoint = static_cast<char32_t>(value);
+        if (IsHighHalf(value)) {
+            // A character past the basic plane is written as its two UTF-16 halves.
+            const int low = EscapedUnit(read, end);
+            if (IsLowHalf(low)) {
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+                read += EscapeLength;
+            }
+        }
+        // Fourteen bytes give four, seven give three at most: the text never grows where it is
+        // written. A half alone has no form: it stands for one character without one.
+        char* const after = Utf8::Encode(codePoint, write);
+        write = after != write ? after : Utf8::Encode(ReplacementCharacter, write);
     }
     return static_cast<std::size_t>(write - text);
 }

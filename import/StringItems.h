@@ -31,8 +31,9 @@ public:
     std::size_t Finish();
 
     // Spreadsheet text writes a character that XML cannot hold, such as a control character, as
-    // _xHHHH_ (and a "_x" of its own as _x005F_x): the character it stands for, in UTF-8. The
-    // text never grows, so it is done in place; gives the new size.
+    // _xHHHH_ (and a "_x" of its own as _x005F_x), one UTF-16 unit each: the character they
+    // stand for, in UTF-8, a pair of halves joined and a half alone U+FFFD. The text never
+    // grows, so it is done in place; gives the new size.
     static std::size_t Unescape(char* text, std::size_t size);
     // Whether a text of UTF-8 is within CellLimit.
     static bool FitsInACell(std::string_view text);

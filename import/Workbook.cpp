@@ -2,14 +2,17 @@
 
 #include "ImportFailure.h"
 
+#include <string_view>
+
 namespace {
 
-const std::string WorkbookPart = "xl/workbook.xml";
+// A view, not a string: nothing may allocate before main, where a failure has no handler.
+constexpr std::string_view WorkbookPart = "xl/workbook.xml";
 
 } // namespace
 
 ZipArchive& Workbook::Checked(ZipArchive& zip) {
-    if (!zip.Has(WorkbookPart)) {
+    if (!zip.Has(std::string(WorkbookPart))) {
         throw ImportFailure(zip.Name() + " : archive zip qui n'est pas un classeur Excel (.xlsx)");
     }
     return zip;

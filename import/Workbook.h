@@ -5,9 +5,9 @@
 // the package says where they are (PackageParts), the shared strings are the one table held
 // (SharedStrings), and a sheet's rows are pulled from its XML as they are asked for
 // (SheetRows); every part is parsed as a stream and never held whole, and what is held is
-// bounded. Shared strings (rich text runs joined, phonetic guides left out) and inline strings
-// give a cell's text, any other cell its value as written. Text is UTF-8. It knows nothing of
-// what the cells mean.
+// bounded. Shared strings (rich text runs joined, phonetic guides left out), inline strings and
+// a formula's text give a cell's text, any other cell its value as written. Text is UTF-8. It
+// knows nothing of what the cells mean.
 
 #include "PackageParts.h"
 #include "SharedStrings.h"

@@ -3,6 +3,7 @@
 #include "ImportFailure.h"
 
 #include <algorithm>
+#include <new>
 
 #include <unzip.h>
 
@@ -11,7 +12,7 @@ namespace {
 // minizip reads through these callbacks, so that the file is the one the program opened,
 // whatever its name's characters, and its size is not limited to 2 GB.
 voidpf OpenFile(voidpf opaque, const void*, int) {
-    return opaque;
+    return static_cast<ZipArchive::Source*>(opaque)->File;
 }
 
 uLong ReadFile(voidpf, voidpf stream, void* into, uLong size) {
@@ -42,7 +43,8 @@ long SeekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 #endif
 }
 
-int CloseFile(voidpf, voidpf) {
+int CloseFile(voidpf opaque, voidpf) {
+    ++static_cast<ZipArchive::Source*>(opaque)->Closes;
     return 0; // the file is its opener's to close
 }
 
@@ -56,7 +58,8 @@ constexpr int Deflated = 8;
 
 } // namespace
 
-ZipArchive::ZipArchive(std::FILE* file, std::string name) : File_(file), Name_(std::move(name)) {
+ZipArchive::ZipArchive(std::FILE* file, std::string name)
+    : Source_{file, 0}, Name_(std::move(name)) {
     zlib_filefunc64_def calls{};
     calls.zopen64_file = OpenFile;
     calls.zread_file = ReadFile;
@@ -65,8 +68,17 @@ ZipArchive::ZipArchive(std::FILE* file, std::string name) : File_(file), Name_(s
     calls.zseek64_file = SeekFile;
     calls.zclose_file = CloseFile;
     calls.zerror_file = FileError;
-    calls.opaque = File_;
-    Zip_ = unzOpen2_64(Name_.c_str(), &calls);
+    calls.opaque = &Source_;
+    // minizip gives null for damage and for memory alike. It closes the file on every failure
+    // but the allocation of the archive's own state, and damage is the same when tried again,
+    // where a failed allocation of the buffer that searches for the directory may not be.
+    for (int tries = 0; Zip_ == nullptr && tries < 2; ++tries) {
+        Source_.Closes = 0;
+        Zip_ = unzOpen2_64(Name_.c_str(), &calls);
+        if (Zip_ == nullptr && Source_.Closes == 0) {
+            throw std::bad_alloc();
+        }
+    }
     if (Zip_ == nullptr) {
         Fail("classeur endommagé ou incomplet (son archive zip est illisible)");
     }
@@ -105,8 +117,8 @@ void ZipArchive::Open(const std::string& entry) {
     if (information.uncompressed_size > EntryLimit) {
         Fail("classeur refusé : " + entry + " dépasse 512 Mio une fois décompressé");
     }
-    if (unzOpenCurrentFile(Zip_) != UNZ_OK) {
-        Fail("classeur endommagé : " + entry + " est illisible");
+    if (const int opened = unzOpenCurrentFile(Zip_); opened != UNZ_OK) {
+        FailOrOutOfMemory(opened, "classeur endommagé : " + entry + " est illisible");
     }
     EntryOpen_ = true;
     Declared_ = information.uncompressed_size;
@@ -119,7 +131,7 @@ std::size_t ZipArchive::Read(char* into, std::size_t size) {
     const int count = unzReadCurrentFile(
         Zip_, into, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 20)));
     if (count < 0) {
-        Fail("classeur endommagé : " + Entry_ + " ne se décompresse pas");
+        FailOrOutOfMemory(count, "classeur endommagé : " + Entry_ + " ne se décompresse pas");
     }
     if (count == 0) {
         // At the end of the data minizip checks the checksum.
@@ -137,11 +149,32 @@ std::size_t ZipArchive::Read(char* into, std::size_t size) {
     return static_cast<std::size_t>(count);
 }
 
+bool ZipArchive::ReadToEnd(std::uint64_t limit) {
+    char scratch[16 * 1024];
+    std::uint64_t skipped = 0;
+    while (const std::size_t count = Read(scratch, sizeof scratch)) {
+        skipped += count;
+        if (skipped > limit) {
+            CloseEntry();
+            return false;
+        }
+    }
+    return true;
+}
+
 void ZipArchive::CloseEntry() noexcept {
     if (EntryOpen_) {
         unzCloseCurrentFile(Zip_);
         EntryOpen_ = false;
     }
+}
+
+void ZipArchive::FailOrOutOfMemory(int error, const std::string& what) const {
+    // minizip's own allocations fail as an internal error, zlib's as its memory error.
+    if (error == UNZ_INTERNALERROR || error == Z_MEM_ERROR) {
+        throw std::bad_alloc();
+    }
+    Fail(what);
 }
 
 void ZipArchive::Fail(const std::string& what) const {

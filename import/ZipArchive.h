@@ -3,8 +3,8 @@
 // The entries of a zip archive, read one at a time through minizip, with the bounds that an
 // untrusted archive needs: an entry that says or turns out to inflate past EntryLimit is
 // refused, and so are encrypted entries and unknown methods; a damaged or cut-off archive, a
-// wrong checksum or a failed inflate is an ImportFailure naming the archive. It knows nothing
-// of what the entries hold.
+// wrong checksum or a failed inflate is an ImportFailure naming the archive, and memory that
+// runs out in minizip or zlib is std::bad_alloc. It knows nothing of what the entries hold.
 
 #include <cstdint>
 #include <cstdio>
@@ -27,17 +27,28 @@ public:
     void Open(const std::string& entry);
     // Up to size bytes of the open entry; 0 at its end, once its checksum is found right.
     std::size_t Read(char* into, std::size_t size);
+    // Reads the rest of the open entry without keeping it, so that its checksum is checked;
+    // false, the entry left unread, when more than `limit` bytes of it remain.
+    bool ReadToEnd(std::uint64_t limit);
 
     const std::string& Name() const { return Name_; }
     const std::string& EntryName() const { return Entry_; }
     // What the open entry says it inflates to, which Read never goes past.
     std::uint64_t DeclaredSize() const { return Declared_; }
 
+    // What minizip's file callbacks are given, the archive's own.
+    struct Source {
+        std::FILE* File;
+        int Closes; // how often minizip has closed the file
+    };
+
 private:
     void CloseEntry() noexcept;
+    // A failure of minizip that is memory running out throws std::bad_alloc, any other what.
+    [[noreturn]] void FailOrOutOfMemory(int error, const std::string& what) const;
     [[noreturn]] void Fail(const std::string& what) const;
 
-    std::FILE* File_;
+    Source Source_;
     std::string Name_;
     void* Zip_ = nullptr; // an unzFile: minizip stays out of the header
     std::string Entry_;

@@ -38,6 +38,9 @@ Sequence Decode(std::string_view text) {
 }
 
 char* Encode(char32_t codePoint, char* out) {
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > LastCodePoint) {
+        return out;
+    }
     if (codePoint < 0x80) {
         *out++ = static_cast<char>(codePoint);
     } else if (codePoint < 0x800) {

@@ -24,8 +24,10 @@ Sequence Decode(std::string_view text);
 
 // The longest form of a code point.
 constexpr std::size_t LongestSequence = 4;
-// Writes the form of a code point up to U+10FFFF at out, and returns its end.
+// Writes the form of a code point at out, and returns its end. A surrogate or a value past
+// U+10FFFF has none: nothing is written, and out is returned, which the caller can tell.
 char* Encode(char32_t codePoint, char* out);
+// Appends nothing for a code point that has no form.
 void Append(std::string& text, char32_t codePoint);
 
 } // namespace Utf8

@@ -661,6 +661,21 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "{dir}/a.xlsx : classeur refusé : xl/worksheets/sheet1.xml, ligne 2 : une "
                     "cellule de plus de 32 767 caractères, la limite d'une cellule"},
+        // A shared string's index changed in a stored sheet: well-formed XML, another label.
+        FailureCase{"a_sheet_damaged_under_its_checksum",
+                    [](const TempDirectory& f) {
+                        const std::string sheet = "xl/worksheets/sheet1.xml";
+                        return std::vector<std::string>{
+                            Workbook(f, "a.xlsx",
+                                     WorkbookBuilder()
+                                         .Sheet("CCAM", {ListTitles(),
+                                                         {"KGRL001", "Test de Schilling", "L"},
+                                                         {"", "Avec ou sans", "T"}})
+                                         .Stored(sheet)
+                                         .Damaged(sheet, "<v>5<", "<v>7<"))};
+                    },
+                    "{dir}/a.xlsx : classeur endommagé : xl/worksheets/sheet1.xml a une somme de "
+                    "contrôle fausse"},
         FailureCase{"shared_strings_past_their_block",
                     [](const TempDirectory& f) {
                         std::vector<WorkbookBuilder::Row> rows{ListTitles()};

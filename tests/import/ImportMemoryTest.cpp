@@ -20,7 +20,6 @@
 namespace {
 
 using AllocationFaults::Failing;
-using AllocationFaults::Scope;
 
 const std::string OutOfMemory = "morvane-import: mémoire insuffisante\n";
 const std::string OldFile = "v2020\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
@@ -79,10 +78,6 @@ struct MemoryCase {
     // {release}, {workbook}, {missing} and {output} stand for the files.
     std::vector<std::string> Arguments;
     bool FolderWillNotSync = false;
-    // FIXME: the workbook's unpacking tells its libraries' allocations that fail (zlib's,
-    // minizip's, expat's) as a damaged workbook; until it tells them as memory running out,
-    // the runs that read one fail only the allocations the program makes itself.
-    AllocationFaults::Scope Counted = AllocationFaults::Scope::Everything;
 };
 
 void PrintTo(const MemoryCase& row, std::ostream* stream) {
@@ -127,7 +122,7 @@ protected:
         Outcome outcome;
         {
             const FailingFolderSync sync(GetParam().FolderWillNotSync);
-            AllocationFaults::Arm(failing, at, SIZE_MAX, GetParam().Counted);
+            AllocationFaults::Arm(failing, at);
             outcome.Status =
                 RunImportCommand(static_cast<int>(Words_.size()), argv.data(), today, streams);
             const std::int64_t count = AllocationFaults::Disarm();
@@ -213,20 +208,14 @@ TEST_P(ImportMemory, AtEveryAllocation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ImportMemory,
-    testing::Values(MemoryCase{"release_and_workbook",
-                               {"-o", "{output}", "{release}", "{workbook}"},
-                               false,
-                               Scope::ProgramCode},
-                    MemoryCase{
-                        "given_version_and_day",
-                        {"-t", "Édition 2021", "-d", "31/12/2025", "-o", "{output}", "{workbook}"},
-                        false,
-                        Scope::ProgramCode},
-                    MemoryCase{"folder_will_not_sync", {"-o", "{output}", "{release}"}, true},
-                    MemoryCase{"missing_input", {"-o", "{output}", "{release}", "{missing}"}},
-                    MemoryCase{"output_is_an_input", {"-o", "{release}", "{release}"}},
-                    MemoryCase{"bad_usage", {"--zzz", "{release}"}},
-                    MemoryCase{"help", {"--help"}}),
+    testing::Values(
+        MemoryCase{"release_and_workbook", {"-o", "{output}", "{release}", "{workbook}"}},
+        MemoryCase{"given_version_and_day",
+                   {"-t", "Édition 2021", "-d", "31/12/2025", "-o", "{output}", "{workbook}"}},
+        MemoryCase{"folder_will_not_sync", {"-o", "{output}", "{release}"}, true},
+        MemoryCase{"missing_input", {"-o", "{output}", "{release}", "{missing}"}},
+        MemoryCase{"output_is_an_input", {"-o", "{release}", "{release}"}},
+        MemoryCase{"bad_usage", {"--zzz", "{release}"}}, MemoryCase{"help", {"--help"}}),
     [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.Name; });
 
 // The page buffers come from the aligned operator new, which fails as the plain one does.

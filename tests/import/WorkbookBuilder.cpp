@@ -44,6 +44,20 @@ const std::string MainNamespace = "http://schemas.openxmlformats.org/spreadsheet
 const std::string RelationNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+std::string Deflated(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string deflated(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&stream, Z_FINISH);
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    return deflated;
+}
+
 } // namespace
 
 WorkbookBuilder& WorkbookBuilder::Sheet(std::string name, std::vector<Row> rows) {
@@ -83,6 +97,16 @@ WorkbookBuilder& WorkbookBuilder::Part(std::string name, std::string bytes) {
 
 WorkbookBuilder& WorkbookBuilder::DeclaredSize(std::string name, std::uint64_t size) {
     Declared_[std::move(name)] = size;
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::Stored(std::string name) {
+    Stored_.insert(std::move(name));
+    return *this;
+}
+
+WorkbookBuilder& WorkbookBuilder::Damaged(std::string name, std::string from, std::string to) {
+    Damaged_[std::move(name)] = {std::move(from), std::move(to)};
     return *this;
 }
 
@@ -173,30 +197,31 @@ void WorkbookBuilder::Write(const std::string& path) const {
         throw std::runtime_error("cannot create " + path);
     }
     for (const auto& [name, bytes] : parts) {
+        const bool stored = Stored_.contains(name);
         const auto declared = Declared_.find(name);
-        const bool raw = declared != Declared_.end();
-        int status =
-            zipOpenNewFileInZip2_64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 1);
+        const auto damaged = Damaged_.find(name);
+        // Written raw, so that the header can give any size and any checksum.
+        const bool raw = declared != Declared_.end() || damaged != Damaged_.end();
+        int status = zipOpenNewFileInZip2_64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0,
+                                             nullptr, stored ? 0 : Z_DEFLATED,
+                                             stored ? 0 : Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 1);
         if (status == ZIP_OK && raw) {
-            // Deflated here, so that the header can be given any size.
-            z_stream stream{};
-            deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                         Z_DEFAULT_STRATEGY);
-            std::string deflated(deflateBound(&stream, bytes.size()), '\0');
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-            stream.avail_in = static_cast<uInt>(bytes.size());
-            stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
-            stream.avail_out = static_cast<uInt>(deflated.size());
-            deflate(&stream, Z_FINISH);
-            deflated.resize(stream.total_out);
-            deflateEnd(&stream);
-            status =
-                zipWriteInFileInZip(zip, deflated.data(), static_cast<unsigned>(deflated.size()));
+            std::string written = bytes;
+            if (damaged != Damaged_.end()) {
+                const auto& [from, to] = damaged->second;
+                const std::size_t at = written.find(from);
+                if (at == std::string::npos) {
+                    throw std::runtime_error("no " + from + " to damage in " + name);
+                }
+                written.replace(at, from.size(), to);
+            }
+            const std::string data = stored ? written : Deflated(written);
+            status = zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
             const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
                                     static_cast<uInt>(bytes.size()));
             if (status == ZIP_OK) {
-                status = zipCloseFileInZipRaw64(zip, declared->second, crc);
+                status = zipCloseFileInZipRaw64(
+                    zip, declared != Declared_.end() ? declared->second : bytes.size(), crc);
             }
         } else if (status == ZIP_OK) {
             status = zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));

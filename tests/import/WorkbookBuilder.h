@@ -28,6 +28,10 @@ public:
     WorkbookBuilder& Part(std::string name, std::string bytes);
     // The part's header says it inflates to this size, whatever its data.
     WorkbookBuilder& DeclaredSize(std::string name, std::uint64_t size);
+    // The part is stored as it is, without compression, as damage then reaches its text.
+    WorkbookBuilder& Stored(std::string name);
+    // The part's first `from` is written as `to` once its checksum is made, as damage does.
+    WorkbookBuilder& Damaged(std::string name, std::string from, std::string to);
 
     void Write(const std::string& path) const;
 
@@ -43,6 +47,8 @@ private:
     std::set<std::size_t> Numbers_;
     std::map<std::string, std::string> Parts_;
     std::map<std::string, std::uint64_t> Declared_;
+    std::set<std::string> Stored_;
+    std::map<std::string, std::pair<std::string, std::string>> Damaged_;
 };
 
 // The titles of the CCAM list's columns as ATIH writes them, code, text, kind, end and start of

@@ -66,14 +66,17 @@ std::string Repeated(std::string_view piece, std::size_t count) {
     return text;
 }
 
-// A sheet of the test's own XML between <sheetData> and its end.
+const std::string SheetPart = "xl/worksheets/sheet1.xml";
+
+// A sheet's XML of the test's own rows, and of what follows them.
+std::string SheetBytes(const std::string& rows, const std::string& after = "") {
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" +
+           rows + "</sheetData>" + after + "</worksheet>";
+}
+
 WorkbookBuilder SheetData(const std::string& rows) {
-    return WorkbookBuilder()
-        .Sheet("Feuil1", {})
-        .Part("xl/worksheets/sheet1.xml",
-              "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-              "<sheetData>" +
-                  rows + "</sheetData></worksheet>");
+    return WorkbookBuilder().Sheet("Feuil1", {}).Part(SheetPart, SheetBytes(rows));
 }
 
 WorkbookBuilder SharedStringsOf(const std::string& items, const std::string& rows) {
@@ -131,6 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "<row><c><v> 42.5 </v></c>" + InlineCell("en ligne") +
                                      "<c t=\"s\"><v> 0 </v></c><c t=\"s\"><v>0</v></c></row>"),
                  {"1 4:  42.5 |en ligne|partagé|partagé"}},
+        // A formula's text is text: only the numbers, booleans, errors and dates are kept as
+        // written.
+        RowsCase{"formula_text_unescaped_and_other_values_as_written",
+                 SheetData("<row><c t=\"str\"><f>A2</f><v>a_x000D_b</v></c>"
+                           "<c t=\"n\"><v>1_x0041_</v></c><c t=\"b\"><v>1</v></c>"
+                           "<c t=\"e\"><v>#N/A_x0041_</v></c><c t=\"d\"><v>2026-01-_x0031_</v></c>"
+                           "<c><v>_x0032_</v></c></row>"),
+                 {"1 6: a\rb|1_x0041_|1|#N/A_x0041_|2026-01-_x0031_|_x0032_"}},
+        RowsCase{"shared_string_cells_without_a_value_empty",
+                 SharedStringsOf("<si><t>partagé</t></si>",
+                                 "<row><c t=\"s\"/><c t=\"s\"></c><c t=\"s\"><f>A1</f></c>"
+                                 "<c t=\"s\"><v>0</v></c></row>"),
+                 {"1 4: |||partagé"}},
         // Entities and character references split a text into several pieces.
         RowsCase{
             "text_in_pieces_joined",
@@ -255,6 +271,52 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "ccam.xlsx : classeur refusé : xl/workbook.xml a une liste de feuilles "
                     "démesurée (plus de 1 Mio)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A sheet stored without compression, one of whose texts is changed once its checksum is made.
+WorkbookBuilder DamagedSheet(const std::string& rows, const std::string& from,
+                             const std::string& to) {
+    return SharedStringsOf("<si><t>Test de Schilling</t></si><si><t>Avec ou sans</t></si>", rows)
+        .Stored(SheetPart)
+        .Damaged(SheetPart, from, to);
+}
+
+class WorkbookDamage : public testing::TestWithParam<RefusalCase> {};
+
+// A part is read to its end and its checksum checked before its last row is said to be the
+// last: damage that leaves the XML well formed stops the reading too.
+TEST_P(WorkbookDamage, StopsTheReading) {
+    using Seen = std::variant<std::vector<std::string>, std::string>;
+    EXPECT_EQ(ReadRows(GetParam().Workbook()).Seen, Seen(GetParam().Expected));
+}
+
+const std::string WrongChecksum =
+    "ccam.xlsx : classeur endommagé : xl/worksheets/sheet1.xml a une somme de contrôle fausse";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checksums, WorkbookDamage,
+    testing::Values(
+        RefusalCase{
+            "a_digit_of_a_shared_string_index_changed",
+            [] { return DamagedSheet("<row><c t=\"s\"><v>0</v></c></row>", "<v>0<", "<v>1<"); },
+            WrongChecksum},
+        RefusalCase{"a_byte_changed_after_the_rows",
+                    [] {
+                        return DamagedSheet("<row><c t=\"s\"><v>0</v></c></row>", "</sheetData>",
+                                            "</sheetData><pageMargins/>");
+                    },
+                    WrongChecksum},
+        // What follows the rows is read without being parsed, up to a bound that no real sheet
+        // comes near.
+        RefusalCase{"more_than_the_bound_after_the_rows",
+                    [] {
+                        return WorkbookBuilder()
+                            .Sheet("Feuil1", {})
+                            .Part(SheetPart,
+                                  SheetBytes("<row/>", Repeated("<mergeCell/>", 2 << 20)));
+                    },
+                    "ccam.xlsx : classeur refusé : xl/worksheets/sheet1.xml a plus de 16 Mio "
+                    "après ses lignes"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A cell that points to a shared string is a view of the table's one copy: a long string that

@@ -51,23 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Every code point but the surrogates comes back from its own form, in as many bytes as its
-// range takes.
+// range takes; a surrogate and a value past the last have no form, and nothing is written.
 TEST(Utf8Encode, EveryCodePointDecodesToItself) {
-    for (char32_t codePoint = 0; codePoint <= Utf8::LastCodePoint; ++codePoint) {
-        if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-            continue;
-        }
+    for (char32_t codePoint = 0; codePoint <= Utf8::LastCodePoint + 2; ++codePoint) {
         std::string form;
         Utf8::Append(form, codePoint);
-        const std::size_t length = codePoint < 0x80      ? 1
-                                   : codePoint < 0x800   ? 2
-                                   : codePoint < 0x10000 ? 3
-                                                         : 4;
+        const std::size_t length = codePoint >= 0xD800 && codePoint <= 0xDFFF ? 0
+                                   : codePoint > Utf8::LastCodePoint          ? 0
+                                   : codePoint < 0x80                         ? 1
+                                   : codePoint < 0x800                        ? 2
+                                   : codePoint < 0x10000                      ? 3
+                                                                              : 4;
         ASSERT_EQ(form.size(), length) << std::hex << static_cast<unsigned>(codePoint);
+        if (length == 0) {
+            continue;
+        }
         const Utf8::Sequence sequence = Utf8::Decode(form);
         ASSERT_EQ(sequence.Length, length) << std::hex << static_cast<unsigned>(codePoint);
         ASSERT_EQ(sequence.CodePoint, codePoint);
     }
+    char out[Utf8::LongestSequence];
+    EXPECT_EQ(Utf8::Encode(0xFFFFFFFF, out), out);
 }
 
 } // namespace

@@ -187,64 +187,90 @@ printf 'A00   |3|OOO|0|CHOLERA|Chol\xe9ra\rA01   |7|OOO|0|TYPHOIDE|Typho\xefde\r
 printf 'Ancienne table\r\nCat Code\tLibell\xe9\r\nC K703\tCirrhose alcoolique\r\n' \
     >"$fixtures/Données été/CIM10.TXT"
 # The workbook's sheet: a title, acts (one with an œ, a ’ and a ≥, which Windows-1252 lacks,
-# one whose validity ended in 2009, one seen twice) and a note, every string shared.
-/usr/bin/python3 - "$fixtures/CCAM.xlsx" <<'PYTHON'
-import sys, zipfile
+# one whose validity ended in 2009, one seen twice, periods of validity) and a note, every string
+# shared; and three workbooks that the import refuses.
+/usr/bin/python3 - "$fixtures" <<'PYTHON'
+import os, sys, zipfile
 from xml.sax.saxutils import escape
 
+titles = ("Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
+          "Typo ligne libellé", "Date de fin de validité", "Date de début de validité")
 rows = [
-    ("Code à 7 caractères (et extension PMSI)", "Texte : titre-libellés-notes",
-     "Typo ligne libellé", "Date de fin de validité"),
-    ("", "SYSTÈME NERVEUX CENTRAL, PÉRIPHÉRIQUE ET AUTONOME", "T", ""),
-    ("AHQP001", "Électromyographie par électrode de surface, sans enregistrement vidéo", "L", ""),
-    ("", "Avec ou sans : mesure des vitesses de conduction", "N", ""),
-    ("DEQP003", "Électrocardiographie sur ≥ 12 dérivations, pour un œdème du cœur’", "L", ""),
-    ("ZZQK002", "Acte dont la validité a pris fin", "L", 40000),
-    ("DEQP004", "Acte valide jusqu'au 31 décembre 2025", "L", "31/12/2025 ;"),
-    ("AHQP001", "Électromyographie en double", "L", ""),
+    ("", "SYSTÈME NERVEUX CENTRAL, PÉRIPHÉRIQUE ET AUTONOME", "T", "", ""),
+    ("AHQP001", "Électromyographie par électrode de surface, sans enregistrement vidéo", "L", "", ""),
+    ("", "Avec ou sans : mesure des vitesses de conduction", "N", "", ""),
+    ("DEQP003", "Électrocardiographie sur ≥ 12 dérivations, pour un œdème du cœur’", "L", "", ""),
+    ("ZZQK002", "Acte dont la validité a pris fin", "L", 40000, ""),
+    ("DEQP004", "Acte valide jusqu'au 31 décembre 2025", "L", "31/12/2025 ;", ""),
+    ("AHQP001", "Électromyographie en double", "L", "", ""),
+    # Periods, months and several dates in a cell; a label row whose code is no act's.
+    ("HBGD040", "Deux dates de fin", "L", "11/11/2015 ; 31/03/2026", "2001"),
+    ("JDLD659", "Acte en attente", "L", "", "En attente"),
+    ("EQLA665", "Acte d'une période", "L", "mars 2025", "26/04/2021"),
+    ("EQLA665", "Le même acte, la période suivante", "L", "", "1er avril 2025"),
+    ("aaaa001", "Code qui n'est pas un acte", "L", "", ""),
+    ("AHLA002-1", "Extension écrite en nombre", "L", "", ""),
 ]
-strings = []
-def cell(value):
-    if isinstance(value, int):
-        return f"<c><v>{value}</v></c>"
-    if value == "":
-        return "<c/>"
-    if value not in strings:
-        strings.append(value)
-    return f'<c t="s"><v>{strings.index(value)}</v></c>'
-sheet = "".join(f'<row r="{n}">{"".join(cell(value) for value in row)}</row>'
-                for n, row in enumerate(rows, 1))
-schemas = "http://schemas.openxmlformats.org"
-main = f"{schemas}/spreadsheetml/2006/main"
-office = f"{schemas}/officeDocument/2006/relationships"
-types = "application/vnd.openxmlformats-officedocument.spreadsheetml"
-parts = {
-    "[Content_Types].xml":
-        f'<Types xmlns="{schemas}/package/2006/content-types">'
-        '<Default Extension="rels" '
-        'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        f'<Override PartName="/xl/workbook.xml" ContentType="{types}.sheet.main+xml"/>'
-        f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{types}.worksheet+xml"/>'
-        f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}.sharedStrings+xml"/>'
-        "</Types>",
-    "xl/workbook.xml":
-        f'<workbook xmlns="{main}" xmlns:r="{office}"><sheets>'
-        '<sheet name="CCAM" sheetId="1" r:id="rId1"/></sheets></workbook>',
-    "xl/_rels/workbook.xml.rels":
-        f'<Relationships xmlns="{schemas}/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{office}/worksheet" Target="worksheets/sheet1.xml"/>'
-        f'<Relationship Id="rId2" Type="{office}/sharedStrings" Target="sharedStrings.xml"/>'
-        "</Relationships>",
-    "xl/worksheets/sheet1.xml":
-        f'<worksheet xmlns="{main}"><sheetData>{sheet}</sheetData></worksheet>',
-}
-parts["xl/sharedStrings.xml"] = (
-    f'<sst xmlns="{main}" count="{len(strings)}" uniqueCount="{len(strings)}">'
-    + "".join(f"<si><t>{escape(text)}</t></si>" for text in strings) + "</sst>")
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as workbook:
-    for name, text in parts.items():
-        workbook.writestr(name, '<?xml version="1.0" encoding="UTF-8"?>\n' + text)
+
+def workbook(path, rows, stored=False):
+    strings = []
+    def cell(value):
+        if isinstance(value, int):
+            return f"<c><v>{value}</v></c>"
+        if value == "":
+            return "<c/>"
+        if value not in strings:
+            strings.append(value)
+        return f'<c t="s"><v>{strings.index(value)}</v></c>'
+    sheet = "".join(f'<row r="{n}">{"".join(cell(value) for value in row)}</row>'
+                    for n, row in enumerate(rows, 1))
+    schemas = "http://schemas.openxmlformats.org"
+    main = f"{schemas}/spreadsheetml/2006/main"
+    office = f"{schemas}/officeDocument/2006/relationships"
+    types = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    parts = {
+        "[Content_Types].xml":
+            f'<Types xmlns="{schemas}/package/2006/content-types">'
+            '<Default Extension="rels" '
+            'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            f'<Override PartName="/xl/workbook.xml" ContentType="{types}.sheet.main+xml"/>'
+            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{types}.worksheet+xml"/>'
+            f'<Override PartName="/xl/sharedStrings.xml" ContentType="{types}.sharedStrings+xml"/>'
+            "</Types>",
+        "xl/workbook.xml":
+            f'<workbook xmlns="{main}" xmlns:r="{office}"><sheets>'
+            '<sheet name="CCAM" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels":
+            f'<Relationships xmlns="{schemas}/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{office}/worksheet" Target="worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{office}/sharedStrings" Target="sharedStrings.xml"/>'
+            "</Relationships>",
+        "xl/worksheets/sheet1.xml":
+            f'<worksheet xmlns="{main}"><sheetData>{sheet}</sheetData></worksheet>',
+    }
+    parts["xl/sharedStrings.xml"] = (
+        f'<sst xmlns="{main}" count="{len(strings)}" uniqueCount="{len(strings)}">'
+        + "".join(f"<si><t>{escape(text)}</t></si>" for text in strings) + "</sst>")
+    method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(path, "w", method) as archive:
+        for name, text in parts.items():
+            archive.writestr(name, '<?xml version="1.0" encoding="UTF-8"?>\n' + text)
+
+folder = sys.argv[1]
+workbook(os.path.join(folder, "CCAM.xlsx"), [titles] + rows)
+# A two-digit year, which the import cannot read as a day.
+workbook(os.path.join(folder, "illisible.xlsx"), [titles, ("AHQP001", "Acte", "L", "15/03/21", "")])
+# Label rows that say Libellé: no act.
+workbook(os.path.join(folder, "sans-acte.xlsx"), [titles, ("AHQP001", "Acte", "Libellé", "", "")])
+# A stored sheet whose bytes changed under its checksum: the last label's shared string.
+damaged = os.path.join(folder, "endommage.xlsx")
+workbook(damaged, [titles] + rows, stored=True)
+with open(damaged, "r+b") as file:
+    data = file.read()
+    at = data.rindex(b'<c t="s"><v>', 0, data.index(b"</sheetData>")) + len(b'<c t="s"><v>')
+    file.seek(at)
+    file.write(b"1" if data[at:at + 1] != b"1" else b"2")
 PYTHON
 # compare_import NAME STATUS FOLDER OUTPUT ARGUMENT...: runs both programs from FOLDER (in a
 # copy of the fixtures) with the arguments, each expected to end with STATUS, then compares
@@ -303,6 +329,10 @@ compare_import "the two halves" 0 . CIM10.TXT -t "v test" LIBCIM10MULTI_ch20.TXT
 compare_import "chapter XX alone" 0 . CIM10.TXT -t "v test" LIBCIM10MULTI_ch20.TXT
 compare_import "the whole file and a half" 2 . CIM10.TXT LIBCIM10MULTI.TXT LIBCIM10MULTI_ch20.TXT
 compare_import "UTF-8 told after 64 KiB" 0 . CIM10.TXT -t "v test" utf8-tardif.txt
+compare_import "periods of validity" 0 . CIM10.TXT -t "v test" --date 31/12/2024 CCAM.xlsx
+compare_import "an unreadable date" 2 . CIM10.TXT -t "v test" illisible.xlsx
+compare_import "a workbook without acts" 2 . CIM10.TXT -t "v test" sans-acte.xlsx
+compare_import "a sheet damaged under its checksum" 2 . CIM10.TXT -t "v test" endommage.xlsx
 compare_import "no file" 2 . CIM10.TXT -t "v test"
 compare_import "an input named as the output" 2 . LIBCIM10MULTI.TXT -o LIBCIM10MULTI.TXT \
     CCAM.xlsx LIBCIM10MULTI.TXT

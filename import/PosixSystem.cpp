@@ -52,7 +52,7 @@ bool SameFile(const std::string& name, std::FILE* file) {
 }
 
 std::string ErrorText(int errnoValue) {
-    return Ansi::ToUtf8(IoError::FromErrno(errnoValue).what());
+    return Ansi::ToUtf8(IoError::TextOfErrno(errnoValue));
 }
 
 bool WriteText(Stream stream, std::string_view utf8) {

@@ -592,7 +592,7 @@ std::vector<FailureCase> OutputFailureCases() {
                 fs::create_symlink("boucle1", f.Path() / "boucle2");
                 return std::vector<std::string>{"-o", f.File("boucle1"), f.Write("a.txt", Release)};
             },
-            "{dir}/boucle1 : Nom de fichier incorrect"},
+            "{dir}/boucle1 : Trop de liens symboliques (errno 40)"},
         FailureCase{"a_read_only_folder",
                     [](const TempDirectory& f) {
                         fs::create_directory(f.Path() / "lecture seule");

@@ -137,7 +137,7 @@ TEST(ImportFiles, AFolderThatWillNotSyncIsSaidAfterTheSummary) {
     ASSERT_EQ(Import({"-o", output, release}, &plain), 0);
     const std::string written = Contents(output);
     for (const auto& [errnoValue, text] : std::vector<std::pair<int, std::string>>{
-             {EIO, "Erreur E/S 30"}, {EACCES, "Accès au fichier refusé"}}) {
+             {EIO, "Erreur d'entrée-sortie (errno 5)"}, {EACCES, "Accès au fichier refusé"}}) {
         SCOPED_TRACE(errnoValue);
         folder.Write("CIM10.TXT", "v2020\r\n");
         std::string error;
@@ -269,6 +269,11 @@ TEST(ImportFiles, WriteErrorsAreFrenchWhateverTheLocales) {
         {EFBIG, "Fichier trop volumineux (errno 27)"},
         {ENOSPC, "Disque plein"},
         {EACCES, "Accès au fichier refusé"},
+        // The error itself, not the viewers' read fault or bad name, that stand for several.
+        {EIO, "Erreur d'entrée-sortie (errno 5)"},
+        {ELOOP, "Trop de liens symboliques (errno 40)"},
+        {EUCLEAN, "Système de fichiers endommagé (errno 117)"},
+        {1234, "Erreur système (errno 1234)"},
     };
     for (const auto& [errnoValue, text] : cases) {
         EXPECT_EQ(ImportSystem::ErrorText(errnoValue), text) << errnoValue;

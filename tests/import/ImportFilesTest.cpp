@@ -359,6 +359,50 @@ INSTANTIATE_TEST_SUITE_P(
                              "ref/nouveau.txt"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct LongNameCase {
+    const char* Name;
+    std::string Output;
+};
+
+void PrintTo(const LongNameCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportLongName : public testing::TestWithParam<LongNameCase> {};
+
+// A name as long as a file system takes is written: the temporary file's name, made from it,
+// is kept short enough, and it is gone once the file is in place.
+TEST_P(ImportLongName, IsWritten) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    std::string error;
+    ASSERT_EQ(Import({"-o", folder.File(GetParam().Output), "-t", "v", release}, &error), 0)
+        << error;
+    EXPECT_EQ(FileContents(folder.File(GetParam().Output)), ReferenceFrom(OneDiagnosis));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"LIB.TXT", GetParam().Output}));
+}
+
+std::string Accented(int count) {
+    std::string accents;
+    for (int i = 0; i < count; ++i) {
+        accents += "\xC3\xA9";
+    }
+    return accents;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportLongName,
+    testing::Values(LongNameCase{"longest_name", std::string(251, 'C') + ".TXT"},
+                    LongNameCase{"name_that_the_temporary_name_made_too_long",
+                                 std::string(244, 'C') + ".TXT"},
+                    // The temporary's name is cut between two characters, not inside one.
+                    LongNameCase{"longest_accented_name", "X" + Accented(127)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // In-process, the import leaves the signals' actions as it found them.
 TEST(ImportFiles, LeavesTheSignalActionsAsTheyWere) {
     TempDirectory folder;

@@ -434,30 +434,36 @@ TEST(ImportFiles, EachStopBlocksTheOthersWhileItsHandlerRuns) {
     TempDirectory folder;
     const std::vector<int> stops = StopSignals();
     const int untouched[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGCHLD, SIGTSTP};
-    const auto actionOf = [](int signal) {
+    const auto handlerOf = [](int signal) {
         struct sigaction action {};
         ::sigaction(signal, nullptr, &action);
-        return action;
+        return action.sa_handler;
     };
+    // A sanitizer's handlers of the faults among them, which must stay.
+    std::map<int, void (*)(int)> before;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        before[signal] = handlerOf(signal);
+    }
     {
         const ImportSystem::ReplacingFile file(folder.File("CIM10.TXT"));
         for (const int stop : stops) {
-            const struct sigaction action = actionOf(stop);
-            EXPECT_NE(action.sa_handler, SIG_DFL) << strsignal(stop);
+            struct sigaction action {};
+            ::sigaction(stop, nullptr, &action);
+            EXPECT_TRUE(action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+                << strsignal(stop);
             for (const int other : stops) {
                 EXPECT_EQ(sigismember(&action.sa_mask, other), 1)
                     << strsignal(stop) << " lets " << strsignal(other) << " in";
             }
         }
         for (const int signal : untouched) {
-            EXPECT_EQ(actionOf(signal).sa_handler, SIG_DFL) << strsignal(signal);
+            EXPECT_EQ(handlerOf(signal), before[signal]) << strsignal(signal);
         }
-        EXPECT_EQ(actionOf(SIGXFSZ).sa_handler, SIG_IGN);
+        EXPECT_EQ(handlerOf(SIGXFSZ), SIG_IGN);
     }
-    for (const int stop : stops) {
-        EXPECT_EQ(actionOf(stop).sa_handler, SIG_DFL) << strsignal(stop);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        EXPECT_EQ(handlerOf(signal), before[signal]) << strsignal(signal);
     }
-    EXPECT_EQ(actionOf(SIGXFSZ).sa_handler, SIG_DFL);
 }
 
 // A killed program's core file, which some signals leave, is not the test's to make.

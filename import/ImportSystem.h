@@ -21,8 +21,8 @@ std::FILE* OpenInput(const std::string& name);
 // the name leads to no file.
 bool SameFile(const std::string& name, std::FILE* file);
 
-// The text of an errno value, in UTF-8: the package's own, IoError's, French but for the rare
-// errors left to the system's texts.
+// The text of an errno value, in UTF-8: IoError's for the import, French with its number
+// whatever the machine's locales.
 std::string ErrorText(int errnoValue);
 
 // Writes UTF-8 text on standard output or the error stream; a console shows its accents

@@ -10,16 +10,17 @@ namespace ImportSystem {
 
 namespace {
 
-constexpr int Stops[] = {SIGINT, SIGTERM, SIGHUP};
-
-// What the handler reads: only a lock-free atomic is safe to read in a signal handler.
-std::atomic<const char*> Watched{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-// The actions the handlers replaced, put back when the file is forgotten and by the handler
-// itself before the signal is raised again.
-struct sigaction Replaced[std::size(Stops)];
-bool Installed[std::size(Stops)];
+// The signals another process sends to end a program, and ABRT, so that an abort() of the
+// program's own, std::terminate's, leaves nothing behind either. Not the program's faults
+// (SEGV, BUS, FPE, ILL, TRAP, SYS): they come from the code itself, which a handler cannot
+// trust to go on.
+constexpr int Stops[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,   SIGUSR1, SIGUSR2,
+    SIGALRM, SIGPIPE, SIGXCPU,   SIGVTALRM, SIGPROF, SIGABRT,
+#ifdef __linux__
+    SIGPOLL, SIGPWR,  SIGSTKFLT,
+#endif
+};
 
 sigset_t StopSet() {
     sigset_t set;
@@ -27,23 +28,48 @@ sigset_t StopSet() {
     for (const int stop : Stops) {
         sigaddset(&set, stop);
     }
+#ifdef SIGRTMIN
+    // Not constants in the GNU C library: its threads keep the first ones for themselves.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        sigaddset(&set, signal);
+    }
+#endif
     return set;
 }
 
-// Only async-signal-safe calls: unlink, sigaction and raise. The signal stays blocked until
-// the handler returns, so the raise ends the program then, by the action it had before.
+// What the handler reads: only a lock-free atomic is safe to read in a signal handler.
+std::atomic<const char*> Watched{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// The actions the handlers replaced, by signal number, put back when the file is forgotten and
+// by the handler itself before the signal is raised again.
+struct sigaction Replaced[NSIG];
+bool Installed[NSIG];
+
+// Only async-signal-safe calls: unlink, sigaction and raise. The other stops are blocked while
+// it runs, so that none ends the program between the name taken and the file removed; this one
+// stays blocked until the handler returns, so the raise ends the program then, by the action it
+// had before.
 extern "C" void RemoveAndDie(int signal) {
     const int savedErrno = errno;
     if (const char* name = Watched.exchange(nullptr)) {
         ::unlink(name);
     }
-    for (std::size_t at = 0; at < std::size(Stops); ++at) {
-        if (Stops[at] == signal && Installed[at]) {
-            ::sigaction(signal, &Replaced[at], nullptr);
-        }
+    if (signal > 0 && signal < NSIG && Installed[signal]) {
+        ::sigaction(signal, &Replaced[signal], nullptr);
     }
     ::raise(signal);
     errno = savedErrno;
+}
+
+// Replaces the signal's action unless the program was started ignoring it (nohup, a
+// background job): it keeps to that.
+void Replace(int signal, const struct sigaction& action) {
+    if (Installed[signal] || ::sigaction(signal, nullptr, &Replaced[signal]) != 0 ||
+        Replaced[signal].sa_handler == SIG_IGN) {
+        return;
+    }
+    Installed[signal] = ::sigaction(signal, &action, nullptr) == 0;
 }
 
 sigset_t Previous;
@@ -63,26 +89,26 @@ void StopCleanup::Watch(const std::string& temporary) {
     Watched = temporary.c_str();
     struct sigaction handler {};
     handler.sa_handler = RemoveAndDie;
-    sigemptyset(&handler.sa_mask);
-    for (std::size_t at = 0; at < std::size(Stops); ++at) {
-        if (Installed[at]) {
-            continue;
+    handler.sa_mask = StopSet();
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&handler.sa_mask, signal) == 1) {
+            Replace(signal, handler);
         }
-        // Started with the signal ignored (nohup, a background job), the program keeps to it.
-        if (::sigaction(Stops[at], nullptr, &Replaced[at]) != 0 ||
-            Replaced[at].sa_handler == SIG_IGN) {
-            continue;
-        }
-        Installed[at] = ::sigaction(Stops[at], &handler, nullptr) == 0;
     }
+    // Past a file size limit (ulimit -f) the write fails with EFBIG and is said like a full disc,
+    // instead of the signal's ending the program with the file left.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    Replace(SIGXFSZ, ignored);
 }
 
 void StopCleanup::Forget() noexcept {
     Watched = nullptr;
-    for (std::size_t at = 0; at < std::size(Stops); ++at) {
-        if (Installed[at]) {
-            ::sigaction(Stops[at], &Replaced[at], nullptr);
-            Installed[at] = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (Installed[signal]) {
+            ::sigaction(signal, &Replaced[signal], nullptr);
+            Installed[signal] = false;
         }
     }
 }

@@ -53,7 +53,7 @@ bool SameFile(const std::string& name, std::FILE* file) {
 }
 
 std::string ErrorText(int errnoValue) {
-    return Ansi::ToUtf8(IoError::FromErrno(errnoValue).what());
+    return Ansi::ToUtf8(IoError::TextOfErrno(errnoValue));
 }
 
 bool WriteText(Stream stream, std::string_view utf8) {
@@ -114,6 +114,21 @@ std::optional<std::string> LinkText(const std::string& link) {
     }
 }
 
+// The start of a file's name for its temporary's, cut between two UTF-8 characters so that the
+// temporary's name stays within the longest name a file system takes (255 bytes, less on
+// some), where the name itself may fill it.
+std::string ShortStem(const std::string& name) {
+    constexpr std::size_t Longest = 64;
+    if (name.size() <= Longest) {
+        return name;
+    }
+    std::size_t cut = Longest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return name.substr(0, cut);
+}
+
 // The mode a new file gets from the user's umask, which cannot be read without setting it.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(022);
@@ -169,7 +184,8 @@ int ReplacingFile::FindDestination() {
 
 int ReplacingFile::CreateTemporary() {
     // A dot file in the same folder: the rename stays within one file system.
-    std::string pattern = FolderOf(Destination_) + "/." + NameOf(Destination_) + ".XXXXXX";
+    std::string pattern =
+        FolderOf(Destination_) + "/." + ShortStem(NameOf(Destination_)) + ".XXXXXX";
     int descriptor = -1;
     {
         StopCleanup held;

@@ -1,10 +1,13 @@
 #pragma once
 
 // Removes the import's temporary file when the program is stopped from outside, which ends it
-// without running a destructor: on Linux the signals of Ctrl-C, of a TERM and of a closed
-// terminal (HUP), on Windows the console's control events. It only removes the file: the
-// program still ends as the stop wants, of the same signal on Linux, with Ctrl-C's status on
-// Windows. A signal the program was started ignoring stays ignored.
+// without running a destructor: on Linux every signal that ends a program and that another
+// process may send (Ctrl-C's, TERM, a closed terminal's HUP, QUIT, the user and real-time ones,
+// a timer's, a closed pipe's) and ABRT, not the program's own faults; on Windows the console's
+// control events. It only removes the file: the program still ends as the stop wants, of the
+// same signal on Linux, with Ctrl-C's status on Windows. A signal the program was started
+// ignoring stays ignored. On Linux, while the file is watched, a file size limit's signal is
+// ignored, so that the write past it fails as a full disc does.
 //
 // While one of these lives, a stop waits, so that making, renaming or removing the file and
 // giving or forgetting its name happen as one step. The handlers are the process's: one file

@@ -7,10 +7,12 @@
 #include "WindowsText.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
 #include <iterator>
+#include <optional>
 #include <windows.h>
 
 namespace ImportSystem {
@@ -65,6 +67,124 @@ std::wstring NameOf(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
+
+// The start of a file's name for its temporary's, short enough that the temporary's name stays
+// within the longest name NTFS takes (255 UTF-16 units), where the name itself may fill it; not
+// cut between the two halves of a character.
+std::wstring ShortStem(const std::wstring& name) {
+    constexpr std::size_t Longest = 64;
+    if (name.size() <= Longest) {
+        return name;
+    }
+    const bool lowHalf = name[Longest] >= 0xDC00 && name[Longest] <= 0xDFFF;
+    return name.substr(0, lowHalf ? Longest - 1 : Longest);
+}
+
+// The full form of a path, or nothing with errno set.
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            errno = ErrnoFor(::GetLastError());
+            return std::nullopt;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+// The name the system gives the file a path leads to, through every link on the way, or
+// nothing when it leads to none: a dangling link, or a file that is not there.
+std::optional<std::wstring> FinalPath(const std::wstring& path) {
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    std::optional<std::wstring> found;
+    for (;;) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            break;
+        }
+        if (length < final.size()) {
+            final.resize(length);
+            found = final;
+            break;
+        }
+        final.resize(length); // the size it needs, its terminating null counted
+    }
+    ::CloseHandle(file);
+    return found;
+}
+
+// The path a symbolic link holds, made full, or nothing when the file is no symbolic link (a
+// folder's junction and the reparse points of cloud files or deduplication are not) or its
+// link cannot be read.
+std::optional<std::wstring> LinkTarget(const std::wstring& path) {
+    const HANDLE link = ::CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (link == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    // The reparse data of a symbolic link, laid out as the driver kit's REPARSE_DATA_BUFFER:
+    // a tag, a length, then the substitute name's offset and length in bytes, the print
+    // name's, flags, and the names.
+    alignas(ULONG) unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    DWORD size = 0;
+    const bool read =
+        ::GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        tag.ReparseTag == IO_REPARSE_TAG_SYMLINK &&
+        ::DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &size,
+                          nullptr) != 0;
+    ::CloseHandle(link);
+    constexpr std::size_t Names = 20;
+    if (!read || size < Names) {
+        return std::nullopt;
+    }
+    USHORT offset = 0;
+    USHORT length = 0;
+    ULONG flags = 0;
+    std::memcpy(&offset, data + 8, sizeof offset);
+    std::memcpy(&length, data + 10, sizeof length);
+    std::memcpy(&flags, data + 16, sizeof flags);
+    if (Names + offset + length > size || length % sizeof(wchar_t) != 0 || length == 0) {
+        return std::nullopt;
+    }
+    std::wstring target(length / sizeof(wchar_t), L'\0');
+    std::memcpy(target.data(), data + Names + offset, length);
+    if ((flags & SYMLINK_FLAG_RELATIVE) != 0) {
+        // Read from the link's own folder.
+        std::wstring folder = FolderOf(path);
+        if (!folder.ends_with(L'\\')) {
+            folder += L'\\';
+        }
+        return FullPath(folder + target);
+    }
+    // An absolute link holds the system's own form, \??\C:\... or \??\UNC\server\...: made
+    // the usual one, so that a relative link further on is read from it as from any folder.
+    if (target.starts_with(L"\\??\\UNC\\")) {
+        target.replace(0, 8, L"\\\\");
+    } else if (target.starts_with(L"\\??\\")) {
+        target.erase(0, 4);
+    }
+    return FullPath(target);
+}
+
+// As many links as the system follows in a path.
+constexpr int MaximumLinks = 63;
 
 } // namespace
 
@@ -127,7 +247,7 @@ bool SameFile(const std::string& name, std::FILE* file) {
 }
 
 std::string ErrorText(int errnoValue) {
-    return Ansi::ToUtf8(IoError::FromErrno(errnoValue).what());
+    return Ansi::ToUtf8(IoError::TextOfErrno(errnoValue));
 }
 
 bool WriteText(Stream stream, std::string_view utf8) {
@@ -187,23 +307,35 @@ std::chrono::sys_days LocalToday() {
 int ReplacingFile::FindDestination() {
     // Made full first: "C:NAME", relative to drive C's current folder, would otherwise give a
     // temporary name with a colon in it, on NTFS a stream of a stray file "~C".
-    const std::wstring given = WindowsText::WideFromUtf8(Target_);
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
-                                                full.data(), nullptr);
-        if (length == 0) {
-            return ErrnoFor(::GetLastError());
-        }
-        if (length < full.size()) {
-            full.resize(length);
+    std::optional<std::wstring> full = FullPath(WindowsText::WideFromUtf8(Target_));
+    if (!full) {
+        return errno;
+    }
+    // Renaming over a symbolic link would replace the link and leave its target old: the file
+    // written is the one the chain of links ends at, as on Linux.
+    for (int links = 0;; ++links) {
+        const DWORD attributes = ::GetFileAttributesW(full->c_str()); // of the link itself
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
             break;
         }
-        full.resize(length);
+        std::optional<std::wstring> next = LinkTarget(*full);
+        if (!next) {
+            break; // a reparse point that is no link, such as a cloud file: the file itself
+        }
+        if (std::optional<std::wstring> final = FinalPath(*full)) {
+            full = std::move(final);
+            break;
+        }
+        // A dangling link: the file it names is created, which may be a link in its turn.
+        if (links == MaximumLinks) {
+            return ELOOP;
+        }
+        full = std::move(next);
     }
-    Destination_ = WindowsText::Utf8FromWide(full);
+    Destination_ = WindowsText::Utf8FromWide(*full);
     const HANDLE existing =
-        ::CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(full->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         return 0; // a new file, or one the creation or the rename will say more about
@@ -223,7 +355,7 @@ int ReplacingFile::CreateTemporary() {
     if (!folder.ends_with(L'\\')) {
         folder += L'\\';
     }
-    const std::wstring stem = folder + L"~" + NameOf(destination) + L"." +
+    const std::wstring stem = folder + L"~" + ShortStem(NameOf(destination)) + L"." +
                               std::to_wstring(::GetCurrentProcessId()) + L".";
     // CREATE_NEW, so that a name some other program holds is never taken over; FILE_SHARE_DELETE
     // so that the console's handler may remove it while it is open.

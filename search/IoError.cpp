@@ -38,66 +38,87 @@ int CodeFor(int errnoValue) {
     }
 }
 
-// The package's own French for the errno values without a code that a write, a rename or a
-// file on a network share can meet, so that these messages are French and the same on every
-// machine, whatever locales it has. Others are left to the C library.
-const char* FrenchText(int errnoValue) {
-    switch (errnoValue) {
-    case EINTR:
-        return "Appel système interrompu";
-    case ENOMEM:
-        return "Mémoire insuffisante";
-    case EBUSY:
-        return "Périphérique ou ressource occupé";
-    case EEXIST:
-        return "Le fichier existe déjà";
-    case EXDEV:
-        return "Déplacement impossible d'un système de fichiers à un autre";
-    case EINVAL:
-        return "Paramètre incorrect";
-    case ETXTBSY:
-        return "Fichier exécutable en cours d'utilisation";
-    case EFBIG:
-        return "Fichier trop volumineux";
-    case EMLINK:
-        return "Trop de liens";
-    case EROFS:
-        return "Système de fichiers en lecture seule";
-    case EAGAIN:
-        return "Ressource momentanément indisponible";
-    case EOVERFLOW:
-        return "Valeur trop grande pour le type de donnée";
-    case EOPNOTSUPP:
-        return "Opération non prise en charge";
-    case ETIMEDOUT:
-        return "Délai d'attente dépassé";
-    case ENOTCONN:
-        return "Système de fichiers déconnecté";
-    case ENETDOWN:
-        return "Réseau hors service";
-    case ENETUNREACH:
-        return "Réseau inaccessible";
-    case EHOSTUNREACH:
-        return "Hôte inaccessible";
-    case ECONNRESET:
-        return "Connexion réinitialisée par le correspondant";
-    case ECONNABORTED:
-        return "Connexion abandonnée";
-#ifdef EDQUOT // these three are not in every C library
-    case EDQUOT:
-        return "Quota d'espace disque dépassé";
+// Who shows an errno value's French text. The viewers show those of the errors without a code
+// that a write, a rename or a file on a network share can meet, and the C library's text for
+// the rest; the import, which names every error as it met it, shows them all, those with a
+// code that stands for several errors among them.
+enum class Shown { Everywhere, ByTheImport };
+
+struct FrenchText {
+    int Errno;
+    const char* Utf8;
+    Shown By;
+};
+
+// The package's own texts, so that these messages are French and the same on every machine,
+// whatever locales it has.
+constexpr FrenchText FrenchTexts[] = {
+    {EINTR, "Appel système interrompu", Shown::Everywhere},
+    {ENOMEM, "Mémoire insuffisante", Shown::Everywhere},
+    {EBUSY, "Périphérique ou ressource occupé", Shown::Everywhere},
+    {EEXIST, "Le fichier existe déjà", Shown::Everywhere},
+    {EXDEV, "Déplacement impossible d'un système de fichiers à un autre", Shown::Everywhere},
+    {EINVAL, "Paramètre incorrect", Shown::Everywhere},
+    {ETXTBSY, "Fichier exécutable en cours d'utilisation", Shown::Everywhere},
+    {EFBIG, "Fichier trop volumineux", Shown::Everywhere},
+    {EMLINK, "Trop de liens", Shown::Everywhere},
+    {EROFS, "Système de fichiers en lecture seule", Shown::Everywhere},
+    {EAGAIN, "Ressource momentanément indisponible", Shown::Everywhere},
+    {EOVERFLOW, "Valeur trop grande pour le type de donnée", Shown::Everywhere},
+    {EOPNOTSUPP, "Opération non prise en charge", Shown::Everywhere},
+    {ETIMEDOUT, "Délai d'attente dépassé", Shown::Everywhere},
+    {ENOTCONN, "Système de fichiers déconnecté", Shown::Everywhere},
+    {ENETDOWN, "Réseau hors service", Shown::Everywhere},
+    {ENETUNREACH, "Réseau inaccessible", Shown::Everywhere},
+    {EHOSTUNREACH, "Hôte inaccessible", Shown::Everywhere},
+    {ECONNRESET, "Connexion réinitialisée par le correspondant", Shown::Everywhere},
+    {ECONNABORTED, "Connexion abandonnée", Shown::Everywhere},
+#ifdef EDQUOT // not in every C library, as those below
+    {EDQUOT, "Quota d'espace disque dépassé", Shown::Everywhere},
 #endif
 #ifdef ESTALE
-    case ESTALE:
-        return "Fichier distant devenu inaccessible";
+    {ESTALE, "Fichier distant devenu inaccessible", Shown::Everywhere},
 #endif
 #ifdef EHOSTDOWN
-    case EHOSTDOWN:
-        return "Hôte hors service";
+    {EHOSTDOWN, "Hôte hors service", Shown::Everywhere},
 #endif
-    default:
-        return nullptr;
+    {EIO, "Erreur d'entrée-sortie", Shown::ByTheImport},
+    {ENXIO, "Périphérique ou adresse introuvable", Shown::ByTheImport},
+    {ENODEV, "Périphérique introuvable", Shown::ByTheImport},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, "Aucun support dans le lecteur", Shown::ByTheImport},
+#endif
+    {ELOOP, "Trop de liens symboliques", Shown::ByTheImport},
+    {ENAMETOOLONG, "Nom de fichier trop long", Shown::ByTheImport},
+    {ENOTDIR, "Un élément du chemin n'est pas un dossier", Shown::ByTheImport},
+    {EISDIR, "C'est un dossier", Shown::ByTheImport},
+    {ENOTEMPTY, "Dossier non vide", Shown::ByTheImport},
+    {ENOLCK, "Aucun verrou disponible", Shown::ByTheImport},
+    {EBADF, "Descripteur de fichier incorrect", Shown::ByTheImport},
+    {ENOSYS, "Fonction non prise en charge par le système", Shown::ByTheImport},
+#ifdef EUCLEAN
+    {EUCLEAN, "Système de fichiers endommagé", Shown::ByTheImport},
+#endif
+#ifdef EREMOTEIO
+    {EREMOTEIO, "Erreur d'entrée-sortie distante", Shown::ByTheImport},
+#endif
+#ifdef ENOKEY
+    {ENOKEY, "Clé de chiffrement indisponible", Shown::ByTheImport},
+#endif
+};
+
+const FrenchText* FrenchTextOf(int errnoValue) {
+    for (const FrenchText& text : FrenchTexts) {
+        if (text.Errno == errnoValue) {
+            return &text;
+        }
     }
+    return nullptr;
+}
+
+// The number stays, so that none of these texts passes for one of the program's codes.
+std::string WithNumber(const std::string& text, int errnoValue) {
+    return text + " (errno " + std::to_string(errnoValue) + ")";
 }
 
 #ifdef _WIN32
@@ -149,11 +170,22 @@ IoError IoError::FromErrno(int errnoValue) {
     if (code != 0) {
         return IoError(code, errnoValue, MessageFor(code));
     }
-    // The number stays, so that none of these texts passes for one of the program's codes.
-    const char* french = FrenchText(errnoValue);
+    const FrenchText* french = FrenchTextOf(errnoValue);
     return IoError(0, errnoValue,
-                   (french != nullptr ? Ansi::FromUtf8(french) : SystemText(errnoValue)) +
-                       " (errno " + std::to_string(errnoValue) + ")");
+                   WithNumber(french != nullptr && french->By == Shown::Everywhere
+                                  ? Ansi::FromUtf8(french->Utf8)
+                                  : SystemText(errnoValue),
+                              errnoValue));
+}
+
+std::string IoError::TextOfErrno(int errnoValue) {
+    if (const FrenchText* french = FrenchTextOf(errnoValue)) {
+        return WithNumber(Ansi::FromUtf8(french->Utf8), errnoValue);
+    }
+    if (const int code = CodeFor(errnoValue)) {
+        return MessageFor(code);
+    }
+    return WithNumber(Ansi::FromUtf8("Erreur système"), errnoValue);
 }
 
 std::string IoError::MessageFor(int code) {

@@ -19,6 +19,11 @@ public:
     static IoError FromErrno(int errnoValue);
     // The message of a code: its own text where it has one, otherwise "Erreur E/S <code>".
     static std::string MessageFor(int code);
+    // The text of an errno value that names the error itself, for the import, which meets more
+    // of them than a read does: French with the number whatever the locales ("Erreur système
+    // (errno <n>)" for one without a text of its own), or its code's text where that names it
+    // as it is ("Fichier introuvable", "Disque plein"): never "Erreur E/S 30" for a failing disc.
+    static std::string TextOfErrno(int errnoValue);
 
     // The program's code, or 0 for an errno that has none.
     int Code() const { return Code_; }

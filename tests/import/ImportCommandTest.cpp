@@ -746,7 +746,14 @@ std::vector<FailureCase> OutputFailureCases() {
                 fs::create_symlink("boucle1", f.Path() / "boucle2");
                 return std::vector<std::string>{"-o", f.File("boucle1"), f.Write("a.txt", Release)};
             },
-            "{dir}/boucle1 : Nom de fichier incorrect"},
+            "{dir}/boucle1 : Trop de liens symboliques (errno 40)"},
+        // One byte past the longest name a file system takes, which is written.
+        FailureCase{"output_name_too_long",
+                    [](const TempDirectory& f) {
+                        return std::vector<std::string>{"-o", f.File(std::string(256, 'C')),
+                                                        f.Write("a.txt", Release)};
+                    },
+                    "{dir}/" + std::string(256, 'C') + " : Nom de fichier trop long (errno 36)"},
         FailureCase{"a_read_only_folder",
                     [](const TempDirectory& f) {
                         fs::create_directory(f.Path() / "lecture seule");

@@ -1,6 +1,7 @@
 // What the import does to the files around it on POSIX systems: a write that fails half way
 // leaves the old file, the new file gets the old one's permissions or the usual ones, a link
-// is written through, and the program stopped by a signal leaves no temporary file.
+// is written through, and the program stopped by a signal or a file size limit leaves no
+// temporary file.
 
 #include "FolderSnapshot.h"
 #include "ImportCommand.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +137,7 @@ TEST(ImportFiles, AFolderThatWillNotSyncIsSaidAfterTheSummary) {
     ASSERT_EQ(Import({"-o", output, release}, &plain), 0);
     const std::string written = Contents(output);
     for (const auto& [errnoValue, text] : std::vector<std::pair<int, std::string>>{
-             {EIO, "Erreur E/S 30"}, {EACCES, "Accès au fichier refusé"}}) {
+             {EIO, "Erreur d'entrée-sortie (errno 5)"}, {EACCES, "Accès au fichier refusé"}}) {
         SCOPED_TRACE(errnoValue);
         folder.Write("CIM10.TXT", "v2020\r\n");
         std::string error;
@@ -267,6 +269,11 @@ TEST(ImportFiles, WriteErrorsAreFrenchWhateverTheLocales) {
         {EFBIG, "Fichier trop volumineux (errno 27)"},
         {ENOSPC, "Disque plein"},
         {EACCES, "Accès au fichier refusé"},
+        // The error itself, not the viewers' read fault or bad name, that stand for several.
+        {EIO, "Erreur d'entrée-sortie (errno 5)"},
+        {ELOOP, "Trop de liens symboliques (errno 40)"},
+        {EUCLEAN, "Système de fichiers endommagé (errno 117)"},
+        {1234, "Erreur système (errno 1234)"},
     };
     for (const auto& [errnoValue, text] : cases) {
         EXPECT_EQ(ImportSystem::ErrorText(errnoValue), text) << errnoValue;
@@ -352,6 +359,50 @@ INSTANTIATE_TEST_SUITE_P(
                              "ref/nouveau.txt"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct LongNameCase {
+    const char* Name;
+    std::string Output;
+};
+
+void PrintTo(const LongNameCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ImportLongName : public testing::TestWithParam<LongNameCase> {};
+
+// A name as long as a file system takes is written: the temporary file's name, made from it,
+// is kept short enough, and it is gone once the file is in place.
+TEST_P(ImportLongName, IsWritten) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    std::string error;
+    ASSERT_EQ(Import({"-o", folder.File(GetParam().Output), "-t", "v", release}, &error), 0)
+        << error;
+    EXPECT_EQ(FileContents(folder.File(GetParam().Output)), ReferenceFrom(OneDiagnosis));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"LIB.TXT", GetParam().Output}));
+}
+
+std::string Accented(int count) {
+    std::string accents;
+    for (int i = 0; i < count; ++i) {
+        accents += "\xC3\xA9";
+    }
+    return accents;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ImportLongName,
+    testing::Values(LongNameCase{"longest_name", std::string(251, 'C') + ".TXT"},
+                    LongNameCase{"name_that_the_temporary_name_made_too_long",
+                                 std::string(244, 'C') + ".TXT"},
+                    // The temporary's name is cut between two characters, not inside one.
+                    LongNameCase{"longest_accented_name", "X" + Accented(127)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // In-process, the import leaves the signals' actions as it found them.
 TEST(ImportFiles, LeavesTheSignalActionsAsTheyWere) {
     TempDirectory folder;
@@ -412,6 +463,136 @@ INSTANTIATE_TEST_SUITE_P(
                     UnwrittenCase{"help_to_a_closed_output", "--help", true, "sortie fermée"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The signals that end the program from outside, which remove the temporary file first.
+std::vector<int> StopSignals() {
+    std::vector<int> stops{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,   SIGVTALRM,
+                           SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT, SIGABRT};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        stops.push_back(signal);
+    }
+    return stops;
+}
+
+// While a temporary file lives, each stop's handler runs with every other stop blocked: a TERM
+// during Ctrl-C's handler would otherwise end the program between the name taken and the file
+// removed. The program's own faults and the signals that do not end it are left alone, and a
+// file size limit's signal is ignored so that the write fails instead.
+TEST(ImportFiles, EachStopBlocksTheOthersWhileItsHandlerRuns) {
+    TempDirectory folder;
+    const std::vector<int> stops = StopSignals();
+    const int untouched[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGCHLD, SIGTSTP};
+    const auto handlerOf = [](int signal) {
+        struct sigaction action {};
+        ::sigaction(signal, nullptr, &action);
+        return action.sa_handler;
+    };
+    // A sanitizer's handlers of the faults among them, which must stay.
+    std::map<int, void (*)(int)> before;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        before[signal] = handlerOf(signal);
+    }
+    {
+        const ImportSystem::ReplacingFile file(folder.File("CIM10.TXT"));
+        for (const int stop : stops) {
+            struct sigaction action {};
+            ::sigaction(stop, nullptr, &action);
+            EXPECT_TRUE(action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN)
+                << strsignal(stop);
+            for (const int other : stops) {
+                EXPECT_EQ(sigismember(&action.sa_mask, other), 1)
+                    << strsignal(stop) << " lets " << strsignal(other) << " in";
+            }
+        }
+        for (const int signal : untouched) {
+            EXPECT_EQ(handlerOf(signal), before[signal]) << strsignal(signal);
+        }
+        EXPECT_EQ(handlerOf(SIGXFSZ), SIG_IGN);
+    }
+    for (int signal = 1; signal < NSIG; ++signal) {
+        EXPECT_EQ(handlerOf(signal), before[signal]) << strsignal(signal);
+    }
+}
+
+// A killed program's core file, which some signals leave, is not the test's to make.
+class WithoutCoreFiles {
+public:
+    WithoutCoreFiles() {
+        ::getrlimit(RLIMIT_CORE, &Old_);
+        rlimit none = Old_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~WithoutCoreFiles() { ::setrlimit(RLIMIT_CORE, &Old_); }
+    WithoutCoreFiles(const WithoutCoreFiles&) = delete;
+    WithoutCoreFiles& operator=(const WithoutCoreFiles&) = delete;
+
+private:
+    rlimit Old_{};
+};
+
+// Starts the real program on the files with every signal's default action but those in
+// `ignored`, which it is started ignoring, none blocked, and its error stream in `errors`.
+pid_t StartImport(const std::string& output, const std::string& input, const sigset_t& ignored,
+                  const std::string& errors) {
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    std::vector<std::pair<int, void (*)(int)>> previous;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&ignored, signal) == 1) {
+            sigdelset(&defaults, signal);
+            // An ignored action is kept through exec.
+            previous.emplace_back(signal, std::signal(signal, SIG_IGN));
+        }
+    }
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = MORVANE_IMPORT_PATH;
+    std::string name = "morvane-import";
+    std::string option = "-o";
+    std::string outputArgument = output;
+    std::string inputArgument = input;
+    char* argv[] = {name.data(), option.data(), outputArgument.data(), inputArgument.data(),
+                    nullptr};
+    pid_t child = -1;
+    int spawned = -1;
+    {
+        const WithoutCoreFiles noCore;
+        spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    }
+    for (const auto& [signal, action] : previous) {
+        std::signal(signal, action);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? child : -1;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A release file that takes the program a tenth of a second (27 MB), time to stop it.
+const std::string& SlowRelease() {
+    static const std::string release = LargeRelease(400000);
+    return release;
+}
+
+const std::string OldReference = "v2020\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
+
 struct StopCase {
     const char* Name;
     int Signal;
@@ -427,52 +608,21 @@ class ImportStopped : public testing::TestWithParam<StopCase> {};
 // The real program, sent the signal once its temporary file is there: it removes the file and
 // dies of the signal, the old file as it was. A signal it was started ignoring does not stop it.
 TEST_P(ImportStopped, LeavesNoTemporaryFile) {
-    static const std::string release = LargeRelease(400000); // 27 MB: a tenth of a second
     TempDirectory folder;
-    const std::string input = folder.Write("LIB.TXT", release);
-    const std::string old = "v2020\r\nCat Code\tLibell\xE9\r\nC A00\tChol\xE9ra\r\n";
-    const std::string output = folder.Write("CIM10.TXT", old);
+    TempDirectory elsewhere;
+    const std::string input = folder.Write("LIB.TXT", SlowRelease());
+    const std::string output = folder.Write("CIM10.TXT", OldReference);
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_CREATE), 0);
 
-    // The program starts with the three signals' default actions, but for the one ignored.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
-        if (!GetParam().StartedIgnoring || stop != GetParam().Signal) {
-            sigaddset(&defaults, stop);
-        }
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = MORVANE_IMPORT_PATH;
-    std::string name = "morvane-import";
-    std::string option = "-o";
-    std::string outputArgument = output;
-    std::string inputArgument = input;
-    char* argv[] = {name.data(), option.data(), outputArgument.data(), inputArgument.data(),
-                    nullptr};
-    // An ignored action is kept through exec.
-    const auto previous =
-        GetParam().StartedIgnoring ? std::signal(GetParam().Signal, SIG_IGN) : SIG_DFL;
-    pid_t child = -1;
-    const int spawned =
-        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    sigset_t ignored;
+    sigemptyset(&ignored);
     if (GetParam().StartedIgnoring) {
-        std::signal(GetParam().Signal, previous);
+        sigaddset(&ignored, GetParam().Signal);
     }
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(spawned, 0);
+    const pid_t child = StartImport(output, input, ignored, elsewhere.File("erreurs"));
+    ASSERT_GT(child, 0);
 
     // The temporary file's creation, as soon as it happens.
     bool created = false;
@@ -494,23 +644,59 @@ TEST_P(ImportStopped, LeavesNoTemporaryFile) {
 
     if (GetParam().StartedIgnoring) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_NE(FileContents(output), old);
+        EXPECT_NE(FileContents(output), OldReference);
     } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
-        EXPECT_EQ(FileContents(output), old);
+        EXPECT_EQ(FileContents(output), OldReference);
     }
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) {
-        names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ImportStopped,
-                         testing::Values(StopCase{"ctrl_c", SIGINT, false},
-                                         StopCase{"terminated", SIGTERM, false},
-                                         StopCase{"terminal_closed", SIGHUP, false},
-                                         StopCase{"ignored_hang_up", SIGHUP, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ImportStopped,
+    testing::Values(
+        StopCase{"ctrl_c", SIGINT, false}, StopCase{"terminated", SIGTERM, false},
+        StopCase{"terminal_closed", SIGHUP, false}, StopCase{"quit", SIGQUIT, false},
+        StopCase{"user_signal_1", SIGUSR1, false}, StopCase{"user_signal_2", SIGUSR2, false},
+        StopCase{"alarm", SIGALRM, false}, StopCase{"broken_pipe", SIGPIPE, false},
+        StopCase{"processor_time_limit", SIGXCPU, false},
+        StopCase{"virtual_timer", SIGVTALRM, false}, StopCase{"profiling_timer", SIGPROF, false},
+        StopCase{"pollable_event", SIGPOLL, false}, StopCase{"power_failure", SIGPWR, false},
+        StopCase{"stack_fault", SIGSTKFLT, false},
+        // Sent from outside as abort() sends it from inside, std::terminate's.
+        StopCase{"abort", SIGABRT, false}, StopCase{"first_real_time_signal", SIGRTMIN, false},
+        StopCase{"last_real_time_signal", SIGRTMAX, false},
+        StopCase{"ignored_hang_up", SIGHUP, true}, StopCase{"ignored_user_signal", SIGUSR1, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Past a file size limit (ulimit -f) the real program's write fails as a full disc's would,
+// instead of its dying of the limit's signal with the temporary file left.
+TEST(ImportFiles, AFileSizeLimitIsSaidAndLeavesTheOldFile) {
+    TempDirectory folder;
+    TempDirectory elsewhere;
+    const std::string input = folder.Write("LIB.TXT", SlowRelease());
+    const std::string output = folder.Write("CIM10.TXT", OldReference);
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    pid_t child = -1;
+    {
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 100 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        child = StartImport(output, input, ignored, elsewhere.File("erreurs"));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(FileContents(elsewhere.File("erreurs")),
+              "morvane-import: " + output +
+                  " : écriture impossible : Fichier trop volumineux (errno 27)\n");
+    EXPECT_EQ(FileContents(output), OldReference);
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
+}
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,48 @@ TEST(IoError, WriteErrorsWithoutACodeShowTheirFrenchTextAndNumber) {
     }
 }
 
+#ifdef __linux__ // the numbers are Linux's
+// The import names each error as it met it, in French with its number, where the viewers'
+// codes stand for several: a failing disc is not "Erreur E/S 30", a loop of links not a wrong
+// name. A code's text stays where it names the error as it is.
+TEST(IoError, TheImportsTextOfAnErrnoNamesTheErrorItself) {
+    std::vector<std::pair<int, std::string>> cases = {
+        {EIO, "Erreur d'entrée-sortie (errno 5)"},
+        {ENXIO, "Périphérique ou adresse introuvable (errno 6)"},
+        {ENODEV, "Périphérique introuvable (errno 19)"},
+        {ELOOP, "Trop de liens symboliques (errno 40)"},
+        {ENAMETOOLONG, "Nom de fichier trop long (errno 36)"},
+        {ENOTDIR, "Un élément du chemin n'est pas un dossier (errno 20)"},
+        {EISDIR, "C'est un dossier (errno 21)"},
+        {ENOTEMPTY, "Dossier non vide (errno 39)"},
+        {ENOLCK, "Aucun verrou disponible (errno 37)"},
+        {EBADF, "Descripteur de fichier incorrect (errno 9)"},
+        {ENOSYS, "Fonction non prise en charge par le système (errno 38)"},
+        {ENOMEDIUM, "Aucun support dans le lecteur (errno 123)"},
+        {EUCLEAN, "Système de fichiers endommagé (errno 117)"},
+        {EREMOTEIO, "Erreur d'entrée-sortie distante (errno 121)"},
+        {ENOKEY, "Clé de chiffrement indisponible (errno 126)"},
+        // Without a text of its own: the same French form, never the C library's English.
+        {EISCONN, "Erreur système (errno 106)"},
+        {1234, "Erreur système (errno 1234)"},
+        {-1, "Erreur système (errno -1)"},
+        // A code's text that names the error as it is.
+        {ENOENT, "Fichier introuvable"},
+        {EACCES, "Accès au fichier refusé"},
+        {EMFILE, "Trop de fichiers ouverts"},
+        {ENOSPC, "Disque plein"},
+    };
+    // The errors without a code have the viewers' French texts.
+    for (const auto& [errnoValue, utf8] : FrenchTextCases) {
+        cases.emplace_back(errnoValue,
+                           std::string(utf8) + " (errno " + std::to_string(errnoValue) + ")");
+    }
+    for (const auto& [errnoValue, utf8] : cases) {
+        EXPECT_EQ(Ansi::ToUtf8(IoError::TextOfErrno(errnoValue)), utf8) << errnoValue;
+    }
+}
+#endif
+
 // The texts and numbers below are the GNU C library's.
 #ifdef __GLIBC__
 struct SystemTextCase {
@@ -192,6 +236,31 @@ TEST(IoError, NoOtherErrnoPassesForOneOfTheProgramsCodes) {
             << errnoValue << ": " << shown;
     }
 }
+
+#ifdef __GLIBC__
+// Whatever errno comes, the import's text is none of the C library's, which would be English
+// on a machine without French, and only a code's text when it has no number.
+TEST(IoError, TheImportsTextsAreTheSameOnEveryMachine) {
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(plain, nullptr);
+    std::set<std::string> programMessages;
+    for (int code = 0; code < 2000; ++code) {
+        programMessages.insert(IoError::MessageFor(code));
+    }
+    for (int errnoValue = 0; errnoValue < 256; ++errnoValue) {
+        const std::string shown = Ansi::ToUtf8(IoError::TextOfErrno(errnoValue));
+        const std::string number = " (errno " + std::to_string(errnoValue) + ")";
+        EXPECT_NE(shown, strerror_l(errnoValue, plain) + number) << errnoValue;
+        EXPECT_TRUE(shown.ends_with(number) ||
+                    programMessages.contains(IoError::TextOfErrno(errnoValue)))
+            << errnoValue << ": " << shown;
+        // The codes that stand for several errors.
+        EXPECT_FALSE(shown.starts_with("Erreur E/S") || shown == "Nom de fichier incorrect")
+            << errnoValue << ": " << shown;
+    }
+    freelocale(plain);
+}
+#endif
 
 TEST(ErrorMessage, NamesMemoryExhaustionInFrench) {
     EXPECT_EQ(Ansi::ToUtf8(ErrorMessage(std::bad_alloc())), "Mémoire insuffisante");

@@ -1,5 +1,6 @@
 // What morvane-import does to the files around it on Windows: a name relative to a drive's
-// current folder is written where it names, nothing left beside it. The console's Ctrl-C is
+// current folder is written where it names, nothing left beside it, so is a name as long as
+// NTFS takes, and a symbolic link is written through. The console's Ctrl-C is
 // scripts/test-windows.sh's, which sends it to the real program.
 
 #include "FolderSnapshot.h"
@@ -96,5 +97,70 @@ TEST(WindowsImportFiles, ANameRelativeToAnotherDrivesFolder) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
     fs::remove_all(elsewhere);
 }
+
+// A name as long as NTFS takes is written: the temporary file's name, made from it, is kept
+// short enough, and it is gone once the file is in place.
+TEST(WindowsImportFiles, TheLongestNameIsWritten) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    const std::string name = std::string(251, 'C') + ".TXT";
+    std::string said;
+    EXPECT_EQ(Import({"-o", folder.File(name), "-t", "v", release}, said), 0) << said;
+    std::map<std::string, std::string> expected = Written();
+    expected[name] = expected["CIM10.TXT"];
+    expected.erase("CIM10.TXT");
+    EXPECT_EQ(FolderSnapshot(folder.Path()), expected);
+}
+
+struct WindowsLinkCase {
+    const char* Name;
+    const char* Link;      // made in the folder, which has ref/CIM10.TXT
+    const wchar_t* Target; // what the link holds
+    std::string Written;   // the file replaced or made, from the folder
+};
+
+void PrintTo(const WindowsLinkCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class WindowsImportThroughLinks : public testing::TestWithParam<WindowsLinkCase> {};
+
+// As on Linux, the file a symbolic link leads to is written and the link stays; a dangling
+// link's file is created. Windows lets only an administrator or a machine in developer mode
+// make a link, and Wine makes none: the test is skipped then.
+TEST_P(WindowsImportThroughLinks, WritesTheFileTheLinkLeadsTo) {
+    TempDirectory folder;
+    const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
+    fs::create_directory(folder.Path() / "ref");
+    folder.Write("ref/CIM10.TXT", "v2020\r\n");
+    const fs::path link = folder.Path() / GetParam().Link;
+    const auto isLink = [&] {
+        const DWORD attributes = ::GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    };
+    if (::CreateSymbolicLinkW(link.c_str(), GetParam().Target,
+                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+        !isLink()) {
+        GTEST_SKIP() << "no symbolic link can be made here";
+    }
+    std::string said;
+    ASSERT_EQ(Import({"-o", link.string(), "-t", "v", release}, said), 0) << said;
+    EXPECT_TRUE(isLink());
+    std::map<std::string, std::string> expected{
+        {"LIB.TXT", OneDiagnosis}, {"ref", "folder"}, {"ref/CIM10.TXT", "v2020\r\n"}};
+    expected[GetParam().Written] = Written().at("CIM10.TXT");
+    // Nothing else is left: no temporary file beside the link or the file.
+    std::map<std::string, std::string> found = FolderSnapshot(folder.Path());
+    found.erase(GetParam().Link);
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WindowsImportThroughLinks,
+                         testing::Values(WindowsLinkCase{"relative_link", "CIM10.TXT",
+                                                         L"ref\\CIM10.TXT", "ref/CIM10.TXT"},
+                                         WindowsLinkCase{"dangling_link", "CIM10.TXT",
+                                                         L"ref\\nouveau.txt", "ref/nouveau.txt"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "StartArguments.h"
 
 #include "ProgramInfo.h"
+#include "ReferenceName.h"
 
 #include <array>
 #include <string_view>

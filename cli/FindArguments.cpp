@@ -3,6 +3,7 @@
 #include "Ansi.h"
 #include "OptionReader.h"
 #include "ProgramInfo.h"
+#include "ReferenceName.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "FolderLookup.h"
-#include "ProgramInfo.h"
+#include "ReferenceName.h"
 
 #include <algorithm>
 #include <cstdlib>

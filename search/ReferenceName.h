@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,3 +48,8 @@ private:
 // The file's size in whole 128-byte blocks, clamped to the 32-bit range of the progress bar.
 // 0 when it cannot be opened for reading or is not a regular file.
 std::int32_t MeasureBlockCount(const std::string& name);
+
+// Where the reference file is looked for, as a paragraph of the programs' help. Each system
+// has its own places: the text is beside their lookup, in PosixFolderLookup.cpp or
+// WindowsFolderLookup.cpp.
+std::string_view ReferencePlacesText();

@@ -6,7 +6,7 @@
 // of the query. The run drives one search from the query text to the closing beep, handing every
 // result, count and progress step to a SearchView: the window, the command line, or a test's
 // recording fake. Nothing in this layer knows which one it talks to, and nothing here depends on
-// anything but the standard library.
+// anything but the base's text conversions, errors and buffers and the standard library.
 
 #include "LineSource.h"
 #include "Query.h"

@@ -1,7 +1,7 @@
 #include "FolderLookup.h"
 
 #include "FileSource.h"
-#include "ProgramInfo.h"
+#include "ReferenceName.h"
 #include "WindowsText.h"
 
 #include <optional>

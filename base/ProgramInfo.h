@@ -15,8 +15,3 @@ std::string VersionText(std::string_view program);
 
 // "Essayez « <program> --help » pour plus d'informations.", with its line feed.
 std::string HelpHint(std::string_view program);
-
-// Where the reference file is looked for, as a paragraph of both programs' help. Each system
-// has its own places: the text is beside their lookup, in PosixFolderLookup.cpp or
-// WindowsFolderLookup.cpp.
-std::string_view ReferencePlacesText();

@@ -132,17 +132,17 @@ void SheetRows::StartCell(const char* const* attributes) {
     if (column >= ColumnLimit) {
         Fail(Fault::Damaged, "une cellule au-delà de la dernière colonne (XFD)");
     }
-    Place cell;
-    cell.NextColumn = column + 1;
-    cell.Kept = column < Columns_;
-    cell.Column = column;
-    cell.Begin = Text_.size();
-    cell.Type = type == "s"           ? Kind::Shared
-                : type == "inlineStr" ? Kind::Inline
-                : type == "str"       ? Kind::FormulaText
-                                      : Kind::Value;
-    Restart(cell);
-    if (cell.Kept && cell.Type == Kind::Inline) {
+    if (column >= Columns_) {
+        Restart(Place{column + 1});
+        return;
+    }
+    const Kind kind = type == "s"           ? Kind::Shared
+                      : type == "inlineStr" ? Kind::Inline
+                      : type == "str"       ? Kind::FormulaText
+                                            : Kind::Value;
+    // The row's text is bounded far below 4 GB.
+    Restart(Place{column + 1, static_cast<std::uint32_t>(Text_.size()), kind, true});
+    if (kind == Kind::Inline) {
         Inline_.Begin(Text_);
     }
 }
@@ -175,14 +175,11 @@ void SheetRows::End(std::string_view name) {
 }
 
 void SheetRows::EndCell() {
-    const Place ended = Place_;
-    Place after;
-    after.NextColumn = ended.NextColumn;
-    Restart(after);
+    const Place& ended = Place_;
     Span cell;
     if (ended.Type == Kind::Shared && !ended.HasValue) {
         // The format lets a cell of a shared string hold none: it is empty.
-        cell = {nullptr, static_cast<std::uint32_t>(ended.Begin), 0};
+        cell = {nullptr, ended.Begin, 0};
     } else if (ended.Type == Kind::Shared) {
         const std::string_view text = Strings_.Text(SharedIndex(ended.Begin));
         Text_.resize(ended.Begin);
@@ -198,17 +195,19 @@ void SheetRows::EndCell() {
         if (!StringItems::FitsInACell(text)) {
             RefuseTooLong();
         }
-        cell = {nullptr, static_cast<std::uint32_t>(ended.Begin), static_cast<std::uint32_t>(size)};
+        cell = {nullptr, ended.Begin, static_cast<std::uint32_t>(size)};
     }
+    const std::size_t column = ended.NextColumn - 1;
+    Restart(Place{ended.NextColumn});
     // Cells mostly come in the order of their columns.
-    if (Cells_.size() == ended.Column) {
+    if (Cells_.size() == column) {
         Cells_.push_back(cell);
         return;
     }
-    if (Cells_.size() < ended.Column) {
-        Cells_.resize(ended.Column + 1);
+    if (Cells_.size() < column) {
+        Cells_.resize(column + 1);
     }
-    Cells_[ended.Column] = cell;
+    Cells_[column] = cell;
 }
 
 std::size_t SheetRows::SharedIndex(std::size_t valueBegin) const {

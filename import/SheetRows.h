@@ -72,7 +72,7 @@ private:
     };
     // A formula's text (t="str") is text as the strings are; numbers, booleans, errors and
     // dates are values, kept as written.
-    enum class Kind { Shared, Inline, FormulaText, Value };
+    enum class Kind : std::uint8_t { Shared, Inline, FormulaText, Value };
     // A sheet the format cannot have, or one it can but past the import's bounds.
     enum class Fault { Damaged, Refused };
 
@@ -82,11 +82,10 @@ private:
     // whole by Restart, and between its calls only by a value's or an inline string's start and
     // end.
     struct Place {
-        std::size_t NextColumn = 0; // a cell without a reference takes it
-        bool Kept = false;          // the cell is being read; nothing below is, when not
-        std::size_t Column = 0;
-        std::size_t Begin = 0; // where its text starts in the row's buffer
+        std::size_t NextColumn = 0; // a cell without a reference takes it, one past the last
+        std::uint32_t Begin = 0;    // where the cell's text starts in the row's buffer
         Kind Type = Kind::Value;
+        bool Kept = false; // a cell is being read; its fields mean nothing when not
         bool InValue = false;
         bool InInline = false;
         bool HasValue = false;

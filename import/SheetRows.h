@@ -1,15 +1,15 @@
 #pragma once
 
-// The rows of one sheet of a workbook, pulled one at a time: the sheet's XML is parsed up to the
-// end of the next row and paused there, nothing is queued, and the row's cells are handed out as
-// views, into the shared strings for a cell that points to one and into one buffer of the row's
-// own, reused from row to row, for inline strings and values. Cells are placed by their
-// reference where the writer gave one and by their place in the row otherwise, as both occur;
-// only the columns asked for are kept, and the others cost no more than expat's reading. A row,
-// a cell and a sheet are bounded as the spreadsheet format bounds them. The last row is only
-// said to be the last once the part has been read to its end and its checksum found right. It is
-// made from the archive, the shared strings and the sheet's part, which Workbook opens for it;
-// it knows nothing of the workbook around them, nor of what the cells mean.
+// The rows of one sheet, pulled one at a time: the sheet's XML is parsed up to the end of the next
+// row and paused there, nothing is queued, and the row's cells are handed out as views, into the
+// shared strings for a cell that points to one and into one buffer of the row's own, reused from
+// row to row, for inline strings and values. Cells are placed by their reference where the writer
+// gave one and by their place in the row otherwise, as both occur; only the columns asked for are
+// kept, and the others cost no more than expat's reading. A row, a cell and a sheet are bounded as
+// the spreadsheet format bounds them, and the last row is only said to be the last once the part
+// has been read to its end and its checksum found right. It reads the part it is given from the
+// archive and the shared strings it is given (Workbook opens it), and knows nothing of the
+// workbook around them nor of what the cells mean.
 
 #include "StringItems.h"
 #include "XmlReader.h"

@@ -3,6 +3,7 @@
 #include "CodeSet.h"
 #include "ImportArguments.h"
 #include "ImportFailure.h"
+#include "SheetRows.h"
 
 #include "Ansi.h"
 #include "OptionReader.h"
@@ -91,7 +92,7 @@ struct Columns {
     }
 };
 
-std::optional<Columns> FindColumns(const Workbook::Rows& titles) {
+std::optional<Columns> FindColumns(const SheetRows& titles) {
     std::optional<std::size_t> code, text, kind, start, end, firstCode, extension;
     for (std::size_t i = 0; i < titles.Width(); ++i) {
         // The first column of a title is the one used.
@@ -421,7 +422,7 @@ std::optional<ProcedureList::Day> ProcedureList::BoundDay(std::string_view cell,
 ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, LineText& text,
                                           const KeepAct& keep) {
     for (const Workbook::Sheet& sheet : workbook.Sheets()) {
-        Workbook::Rows rows(workbook, sheet);
+        SheetRows rows = workbook.OpenSheet(sheet);
         if (!rows.Next()) {
             continue;
         }

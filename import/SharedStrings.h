@@ -37,8 +37,6 @@ public:
     }
 
 private:
-    friend class SharedStringsHandler;
-
     std::string Bytes_;
     std::vector<std::uint32_t> Ends_;
 };

@@ -2,7 +2,7 @@
 
 #include "ImportFailure.h"
 #include "SharedStrings.h"
-#include "Workbook.h"
+#include "ZipArchive.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,9 +24,8 @@ long ColumnOf(std::string_view reference) {
 
 } // namespace
 
-SheetRows::SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet)
-    : Strings_(workbook.Strings_), Zip_(workbook.Zip_), Name_(workbook.Name()), Part_(sheet.Part),
-      Reader_(workbook.Zip_, sheet.Part, *this) {
+SheetRows::SheetRows(ZipArchive& zip, const SharedStrings& strings, const std::string& part)
+    : Zip_(zip), Strings_(strings), Part_(part), Reader_(zip, part, *this) {
     // Text is only read inside the cells kept.
     Reader_.WantText(false);
 }
@@ -34,33 +33,32 @@ SheetRows::SheetRows(Workbook& workbook, const PackageParts::Sheet& sheet)
 bool SheetRows::Next(std::size_t columns) {
     Columns_ = std::min(columns, ColumnLimit);
     RowReady_ = false;
-    while (!RowReady_ && !Done_ && Reader_.Step()) {
+    while (!RowReady_ && Stage_ <= Stage::Rows && Reader_.Step()) {
     }
     if (!RowReady_) {
-        if (!PartRead_) {
+        if (Stage_ != Stage::Read) {
             FinishPart();
-            PartRead_ = true;
+            Stage_ = Stage::Read;
         }
-        Done_ = true;
         Cells_.clear();
         Text_.clear();
         return false;
     }
-    Number_ = RowNumber_;
     return true;
 }
 
 void SheetRows::FinishPart() {
     if (!Zip_.ReadToEnd(TailLimit)) {
-        throw ImportFailure(Name_ + " : classeur refusé : " + Part_ + " a plus de " +
+        throw ImportFailure(Zip_.Name() + " : classeur refusé : " + Part_ + " a plus de " +
                             std::to_string(TailLimit >> 20) + " Mio après ses lignes");
     }
 }
 
 void SheetRows::Fail(Fault fault, const std::string& what) const {
     throw ImportFailure(
-        Name_ + (fault == Fault::Damaged ? " : classeur endommagé : " : " : classeur refusé : ") +
-        Part_ + ", ligne " + std::to_string(RowNumber_) + " : " + what);
+        Zip_.Name() +
+        (fault == Fault::Damaged ? " : classeur endommagé : " : " : classeur refusé : ") + Part_ +
+        ", ligne " + std::to_string(RowNumber_) + " : " + what);
 }
 
 void SheetRows::RefuseTooLong() const {
@@ -69,28 +67,28 @@ void SheetRows::RefuseTooLong() const {
 }
 
 void SheetRows::Start(std::string_view name, const char* const* attributes) {
-    if (Done_) {
-        return; // what follows the rows is not read
-    }
-    if (!InData_) {
-        InData_ = name == "sheetData";
+    if (Stage_ == Stage::BeforeRows) {
+        Stage_ = name == "sheetData" ? Stage::Rows : Stage::BeforeRows;
         return;
+    }
+    if (Stage_ != Stage::Rows) {
+        return; // what follows the rows is not read
     }
     if (name == "c") {
         StartCell(attributes);
     } else if (name == "row") {
         StartRow(attributes);
-    } else if (!Kept_) {
+    } else if (!Place_.Kept) {
         return;
     } else if (name == "is") {
-        InInline_ = true;
-        Reader_.WantText(Kind_ == Kind::Inline);
-    } else if (InInline_) {
+        Place_.InInline = true;
+        Reader_.WantText(Place_.Type == Kind::Inline);
+    } else if (Place_.InInline) {
         Inline_.Start(name);
     } else if (name == "v") {
-        InValue_ = Kind_ != Kind::Inline;
-        HasValue_ = HasValue_ || InValue_;
-        Reader_.WantText(InValue_);
+        Place_.InValue = Place_.Type != Kind::Inline;
+        Place_.HasValue = Place_.HasValue || Place_.InValue;
+        Reader_.WantText(Place_.InValue);
     }
 }
 
@@ -109,8 +107,12 @@ void SheetRows::StartRow(const char* const* attributes) {
         std::string().swap(Text_);
     }
     Text_.clear();
-    NextColumn_ = 0;
-    Kept_ = false;
+    Restart(Place());
+}
+
+void SheetRows::Restart(const Place& place) {
+    Place_ = place;
+    Reader_.WantText(false);
 }
 
 void SheetRows::StartCell(const char* const* attributes) {
@@ -125,92 +127,91 @@ void SheetRows::StartCell(const char* const* attributes) {
         }
     }
     const long referenced = reference.empty() ? -1 : ColumnOf(reference);
-    Column_ = referenced >= 0 ? static_cast<std::size_t>(referenced) : NextColumn_;
-    if (Column_ >= ColumnLimit) {
+    const std::size_t column =
+        referenced >= 0 ? static_cast<std::size_t>(referenced) : Place_.NextColumn;
+    if (column >= ColumnLimit) {
         Fail(Fault::Damaged, "une cellule au-delà de la dernière colonne (XFD)");
     }
-    NextColumn_ = Column_ + 1;
-    Kept_ = Column_ < Columns_;
-    if (!Kept_) {
+    if (column >= Columns_) {
+        Restart(Place{column + 1});
         return;
     }
-    Kind_ = type == "s"           ? Kind::Shared
-            : type == "inlineStr" ? Kind::Inline
-            : type == "str"       ? Kind::FormulaText
-                                  : Kind::Value;
-    CellBegin_ = Text_.size();
-    HasValue_ = false;
-    if (Kind_ == Kind::Inline) {
+    const Kind kind = type == "s"           ? Kind::Shared
+                      : type == "inlineStr" ? Kind::Inline
+                      : type == "str"       ? Kind::FormulaText
+                                            : Kind::Value;
+    // The row's text is bounded far below 4 GB.
+    Restart(Place{column + 1, static_cast<std::uint32_t>(Text_.size()), kind, true});
+    if (kind == Kind::Inline) {
         Inline_.Begin(Text_);
     }
 }
 
 void SheetRows::End(std::string_view name) {
-    if (Done_ || !InData_) {
+    if (Stage_ != Stage::Rows) {
         return;
     }
     if (name == "c") {
-        if (Kept_) {
+        if (Place_.Kept) {
             EndCell();
         }
     } else if (name == "row") {
         RowReady_ = true;
-        Kept_ = false;
         Reader_.Pause();
     } else if (name == "sheetData") {
-        Done_ = true;
+        Stage_ = Stage::AfterRows;
         Reader_.Pause();
-    } else if (!Kept_) {
+    } else if (!Place_.Kept) {
         return;
     } else if (name == "is") {
-        InInline_ = false;
+        Place_.InInline = false;
         Reader_.WantText(false);
-    } else if (InInline_) {
+    } else if (Place_.InInline) {
         Inline_.End(name);
     } else if (name == "v") {
-        InValue_ = false;
+        Place_.InValue = false;
         Reader_.WantText(false);
     }
 }
 
 void SheetRows::EndCell() {
-    Kept_ = false;
-    InValue_ = false;
-    InInline_ = false;
-    Reader_.WantText(false);
+    const Place& ended = Place_;
     Span cell;
-    if (Kind_ == Kind::Shared && !HasValue_) {
+    if (ended.Type == Kind::Shared && !ended.HasValue) {
         // The format lets a cell of a shared string hold none: it is empty.
-        cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), 0};
-    } else if (Kind_ == Kind::Shared) {
-        const std::string_view text = Strings_.Text(SharedIndex());
-        Text_.resize(CellBegin_);
+        cell = {nullptr, ended.Begin, 0};
+    } else if (ended.Type == Kind::Shared) {
+        const std::string_view text = Strings_.Text(SharedIndex(ended.Begin));
+        Text_.resize(ended.Begin);
         cell = {text.data(), 0, static_cast<std::uint32_t>(text.size())};
     } else {
-        std::size_t size = Kind_ == Kind::Inline ? Inline_.Finish() : Text_.size() - CellBegin_;
-        if (Kind_ == Kind::FormulaText) {
-            size = StringItems::Unescape(Text_.data() + CellBegin_, size);
-            Text_.resize(CellBegin_ + size);
+        std::size_t size =
+            ended.Type == Kind::Inline ? Inline_.Finish() : Text_.size() - ended.Begin;
+        if (ended.Type == Kind::FormulaText) {
+            size = StringItems::Unescape(Text_.data() + ended.Begin, size);
+            Text_.resize(ended.Begin + size);
         }
-        const std::string_view text(Text_.data() + CellBegin_, size);
+        const std::string_view text(Text_.data() + ended.Begin, size);
         if (!StringItems::FitsInACell(text)) {
             RefuseTooLong();
         }
-        cell = {nullptr, static_cast<std::uint32_t>(CellBegin_), static_cast<std::uint32_t>(size)};
+        cell = {nullptr, ended.Begin, static_cast<std::uint32_t>(size)};
     }
+    const std::size_t column = ended.NextColumn - 1;
+    Restart(Place{ended.NextColumn});
     // Cells mostly come in the order of their columns.
-    if (Cells_.size() == Column_) {
+    if (Cells_.size() == column) {
         Cells_.push_back(cell);
         return;
     }
-    if (Cells_.size() < Column_) {
-        Cells_.resize(Column_ + 1);
+    if (Cells_.size() < column) {
+        Cells_.resize(column + 1);
     }
-    Cells_[Column_] = cell;
+    Cells_[column] = cell;
 }
 
-std::size_t SheetRows::SharedIndex() const {
-    const std::string_view value = std::string_view(Text_).substr(CellBegin_);
+std::size_t SheetRows::SharedIndex(std::size_t valueBegin) const {
+    const std::string_view value = std::string_view(Text_).substr(valueBegin);
     // Digits alone, as every writer gives them, are read at once.
     std::size_t index = 0;
     bool digits = !value.empty() && value.size() <= 9;
@@ -233,19 +234,19 @@ std::size_t SheetRows::SharedIndex() const {
 }
 
 void SheetRows::Text(std::string_view text) {
-    if (!Kept_ || (!InValue_ && !(InInline_ && Inline_.Collecting()))) {
+    if (!Place_.Kept || (!Place_.InValue && !(Place_.InInline && Inline_.Collecting()))) {
         return;
     }
     // Checked before the text is added, so that neither the cell nor the row grows past its
     // bound.
-    if (Text_.size() - CellBegin_ + text.size() > StringItems::WrittenLimit) {
+    if (Text_.size() - Place_.Begin + text.size() > StringItems::WrittenLimit) {
         RefuseTooLong();
     }
     if (Text_.size() + text.size() > RowTextLimit) {
         Fail(Fault::Refused,
              "plus de " + std::to_string(RowTextLimit >> 20) + " Mio de texte dans une ligne");
     }
-    if (InInline_) {
+    if (Place_.InInline) {
         Inline_.Text(text);
     } else {
         Text_.append(text);

@@ -1,6 +1,7 @@
 #include "Workbook.h"
 
 #include "ImportFailure.h"
+#include "SheetRows.h"
 
 #include <string_view>
 
@@ -23,3 +24,7 @@ Workbook::Workbook(std::FILE* file, std::string name)
       Strings_(Zip_.Has(Parts_.SharedStringsPart())
                    ? SharedStrings(Zip_, Parts_.SharedStringsPart())
                    : SharedStrings()) {}
+
+SheetRows Workbook::OpenSheet(const Sheet& sheet) {
+    return SheetRows(Zip_, Strings_, sheet.Part);
+}

@@ -156,11 +156,9 @@ void XmlReader::Pause() {
     }
 }
 
-void XmlReader::WantText(bool wanted) {
-    if (wanted != TextWanted_) {
-        TextWanted_ = wanted;
-        XML_SetCharacterDataHandler(ParserOf(Parser_), wanted ? OnText : nullptr);
-    }
+void XmlReader::SetTextWanted(bool wanted) {
+    TextWanted_ = wanted;
+    XML_SetCharacterDataHandler(ParserOf(Parser_), wanted ? OnText : nullptr);
 }
 
 std::size_t XmlReader::ParserBytes() const {

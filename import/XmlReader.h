@@ -51,7 +51,11 @@ public:
     void Pause();
     // From a handler's callback or between steps: whether Text is called. Text that no one reads
     // costs expat less when it has nowhere to send it.
-    void WantText(bool wanted);
+    void WantText(bool wanted) {
+        if (wanted != TextWanted_) {
+            SetTextWanted(wanted);
+        }
+    }
 
     // The bytes expat holds now.
     std::size_t ParserBytes() const;
@@ -90,6 +94,8 @@ private:
     static void OnEnd(void* self, const char* name);
     static void OnText(void* self, const char* text, int length);
     static void OnDoctype(void* self, const char*, const char*, const char*, int);
+    // Called for every cell, where most calls change nothing.
+    void SetTextWanted(bool wanted);
     // Keeps the first error of a callback and stops expat, which cannot pass exceptions on.
     void Stop(std::exception_ptr error);
     [[noreturn]] void Fail();

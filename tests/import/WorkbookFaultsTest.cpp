@@ -6,6 +6,7 @@
 #include "AllocationFaults.h"
 #include "ImportFailure.h"
 #include "ImportSystem.h"
+#include "SheetRows.h"
 #include "Workbook.h"
 #include "WorkbookBuilder.h"
 
@@ -59,7 +60,7 @@ Reading ReadCounted(const std::string& path, Failing failing, std::size_t at,
         std::uint64_t digest = 0xCBF29CE484222325ull;
         Workbook workbook(file.get(), "ccam.xlsx");
         for (const Workbook::Sheet& sheet : workbook.Sheets()) {
-            Workbook::Rows rows(workbook, sheet);
+            SheetRows rows = workbook.OpenSheet(sheet);
             while (rows.Next()) {
                 char number[24];
                 Mix(digest, std::string_view(number, static_cast<std::size_t>(std::snprintf(

@@ -2,6 +2,7 @@
 #include "ImportFailure.h"
 #include "ImportSystem.h"
 #include "SharedStrings.h"
+#include "SheetRows.h"
 #include "WorkbookBuilder.h"
 
 #include "TempDirectory.h"
@@ -28,7 +29,7 @@ struct Reading {
     std::size_t LastHeld = 0;
 };
 
-Reading ReadRows(const WorkbookBuilder& builder, std::size_t columns = Workbook::ColumnLimit) {
+Reading ReadRows(const WorkbookBuilder& builder, std::size_t columns = SheetRows::ColumnLimit) {
     TempDirectory folder;
     const std::string path = folder.File("ccam.xlsx");
     builder.Write(path);
@@ -38,7 +39,7 @@ Reading ReadRows(const WorkbookBuilder& builder, std::size_t columns = Workbook:
     try {
         Workbook workbook(file.get(), "ccam.xlsx");
         for (const Workbook::Sheet& sheet : workbook.Sheets()) {
-            Workbook::Rows rows(workbook, sheet);
+            SheetRows rows = workbook.OpenSheet(sheet);
             while (rows.Next(columns)) {
                 std::string line =
                     std::to_string(rows.Number()) + " " + std::to_string(rows.Width()) + ":";
@@ -91,7 +92,7 @@ struct RowsCase {
     const char* Name;
     WorkbookBuilder Workbook;
     std::vector<std::string> Expected;
-    std::size_t Columns = Workbook::ColumnLimit;
+    std::size_t Columns = SheetRows::ColumnLimit;
 };
 
 void PrintTo(const RowsCase& row, std::ostream* out) {

@@ -75,10 +75,7 @@ StartArguments StartArguments::Parse(int argc, const char* const argv[]) {
 
 std::string StartUsageText() {
     // The lines of the two options the program reads by hand, laid out as the commands' are.
-    constexpr CommandOption Options[] = {
-        {.Id = 0, .Long = "help", .Help = "affiche cette aide et termine"},
-        {.Id = 1, .Long = "version", .Help = "affiche la version et termine"},
-    };
+    constexpr CommandOption Options[] = {HelpRow(0), VersionRow(1)};
     return "Utilisation : morvane [OPTION]\n" +
            Filled("Ouvre la fenêtre de Morvane, qui cherche par mots-clés les codes de diagnostic "
                   "(CIM-10) et d'acte (CDAM) du fichier de référence CIM10.TXT.") +

@@ -18,7 +18,6 @@ enum Option {
     VersionOption
 };
 
-// No short forms for --help and --version: -h and -V are not options.
 constexpr CommandOption Options[] = {
     {.Id = FileOption,
      .Long = "file",
@@ -46,8 +45,8 @@ constexpr CommandOption Options[] = {
     // --c and --co named --count alone before --color came; whole names keep them so.
     {.Id = CountOption, .Long = "c"},
     {.Id = CountOption, .Long = "co"},
-    {.Id = HelpOption, .Long = "help", .Help = "affiche cette aide et termine"},
-    {.Id = VersionOption, .Long = "version", .Help = "affiche la version et termine"},
+    HelpRow(HelpOption),
+    VersionRow(VersionOption),
 };
 
 // The value of --color, grep's other words for each included; nothing for any other.

@@ -11,7 +11,6 @@ namespace {
 
 enum Option { OutputOption, TableVersionOption, DateOption, HelpOption, VersionOption };
 
-// No short forms for --help and --version: -h and -V are not options.
 constexpr CommandOption Options[] = {
     {.Id = OutputOption,
      .Long = "output",
@@ -36,8 +35,8 @@ constexpr CommandOption Options[] = {
      .ValueName = "JJ/MM/AAAA",
      .Wanted = "un jour JJ/MM/AAAA",
      .Help = "garde les actes encore valides ce jour-là (par défaut aujourd'hui)"},
-    {.Id = HelpOption, .Long = "help", .Help = "affiche cette aide et termine"},
-    {.Id = VersionOption, .Long = "version", .Help = "affiche la version et termine"},
+    HelpRow(HelpOption),
+    VersionRow(VersionOption),
 };
 
 } // namespace

@@ -29,6 +29,15 @@ struct CommandOption {
     const char* Help = nullptr;      // one paragraph, filled to the help's width
 };
 
+// The rows of --help and --version, worded alike in every program. They have no short forms:
+// -h and -V are not options.
+constexpr CommandOption HelpRow(int id) {
+    return {.Id = id, .Long = "help", .Help = "affiche cette aide et termine"};
+}
+constexpr CommandOption VersionRow(int id) {
+    return {.Id = id, .Long = "version", .Help = "affiche la version et termine"};
+}
+
 struct ReadOption {
     int Id;
     const char* Value; // null when none was given

@@ -1,5 +1,7 @@
 #include "StartArguments.h"
 
+#include "HelpText.h"
+#include "OptionReader.h"
 #include "ProgramInfo.h"
 #include "ReferenceName.h"
 
@@ -73,13 +75,11 @@ StartArguments StartArguments::Parse(int argc, const char* const argv[]) {
 }
 
 std::string StartUsageText() {
-    return "Utilisation : morvane [OPTION]\n"
-           "Ouvre la fenêtre de Morvane, qui cherche par mots-clés les codes de diagnostic\n"
-           "(CIM-10) et d'acte (CDAM) du fichier de référence CIM10.TXT.\n"
-           "\n"
-           "      --help     affiche cette aide et termine\n"
-           "      --version  affiche la version et termine\n"
-           "\n" +
-           std::string(ReferencePlacesText()) +
-           "Morvane n'écrit rien : ni réglages, ni historique, ni résultats.\n";
+    // The lines of the two options the program reads by hand, laid out as the commands' are.
+    constexpr CommandOption Options[] = {HelpRow(0), VersionRow(1)};
+    return "Utilisation : morvane [OPTION]\n" +
+           Filled("Ouvre la fenêtre de Morvane, qui cherche par mots-clés les codes de diagnostic "
+                  "(CIM-10) et d'acte (CDAM) du fichier de référence CIM10.TXT.") +
+           "\n" + OptionsHelp(Options) + "\n" + Filled(ReferencePlacesText()) +
+           Filled("Morvane n'écrit rien : ni réglages, ni historique, ni résultats.");
 }

@@ -1,69 +1,54 @@
 #include "FindArguments.h"
 
 #include "Ansi.h"
+#include "HelpText.h"
 #include "OptionReader.h"
 #include "ProgramInfo.h"
 #include "ReferenceName.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace {
 
-// No short forms: -h and -V are not options.
-constexpr int HelpOption = 0x100;
-constexpr int VersionOption = 0x101;
-constexpr int ColourOption = 0x102;
-
-const option LongOptions[] = {
-    {"file", required_argument, nullptr, 'f'},
-    {"count", no_argument, nullptr, 'c'},
-    {"ignore-accents", no_argument, nullptr, 'a'},
-    {"color", optional_argument, nullptr, ColourOption},
-    {"colour", optional_argument, nullptr, ColourOption},
-    // --c and --co named --count alone before --color came; whole names keep them so.
-    {"c", no_argument, nullptr, 'c'},
-    {"co", no_argument, nullptr, 'c'},
-    {"help", no_argument, nullptr, HelpOption},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+enum Option {
+    FileOption,
+    CountOption,
+    IgnoreAccentsOption,
+    ColourOption,
+    HelpOption,
+    VersionOption
 };
 
-// The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
-constexpr const char* ShortOptions = ":f:ca";
-
-// A short option that takes no value, so that its group may go on after it.
-bool IsFlag(char byte) {
-    const char* found = byte == ':' ? nullptr : std::strchr(ShortOptions, byte);
-    return byte != '\0' && found != nullptr && found[1] != ':';
-}
-
-// The unknown option of a group of short ones, in UTF-8 as typed: the first byte that is no flag
-// (-f would have taken the rest as its value) with the rest of its character, as getopt_long
-// takes each byte of a character for an option of its own. Empty if the group has none.
-std::string UnknownShortOption(std::string_view group) {
-    std::size_t begin = 1;
-    while (begin < group.size() && IsFlag(group[begin])) {
-        ++begin;
-    }
-    if (begin == group.size()) {
-        return {};
-    }
-    const auto lead = static_cast<unsigned char>(group[begin]);
-    if (lead < 0x20 || lead == 0x7F) {
-        // Escaped, so that the message stays one line and cannot drive the terminal.
-        constexpr char Hex[] = "0123456789abcdef";
-        return {'\\', 'x', Hex[lead >> 4], Hex[lead & 0xF]};
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::size_t end = begin + 1;
-    while (end < group.size() && end - begin < length &&
-           (static_cast<unsigned char>(group[end]) & 0xC0) == 0x80) {
-        ++end;
-    }
-    return std::string(group.substr(begin, end - begin));
-}
+constexpr CommandOption Options[] = {
+    {.Id = FileOption,
+     .Long = "file",
+     .Short = 'f',
+     .Value = OptionValue::Required,
+     .ValueName = "FICHIER",
+     .Wanted = "un nom de fichier",
+     .Help = "lit FICHIER, pris tel qu'il est écrit"},
+    {.Id = CountOption,
+     .Long = "count",
+     .Short = 'c',
+     .Help = "affiche seulement les deux totaux, CIM puis CDAM"},
+    {.Id = IgnoreAccentsOption,
+     .Long = "ignore-accents",
+     .Short = 'a',
+     .Help = "ignore aussi accents et ligatures (oedeme trouve œdème)"},
+    {.Id = ColourOption,
+     .Long = "color",
+     .Value = OptionValue::Optional,
+     .ValueName = "QUAND",
+     .Wanted = "never, always ou auto",
+     .Help = "montre en couleur les mots trouvés ; QUAND vaut never, always ou auto (sans "
+             "QUAND : auto, sur un terminal)"},
+    {.Id = ColourOption, .Long = "colour", .Value = OptionValue::Optional},
+    // --c and --co named --count alone before --color came; whole names keep them so.
+    {.Id = CountOption, .Long = "c"},
+    {.Id = CountOption, .Long = "co"},
+    HelpRow(HelpOption),
+    VersionRow(VersionOption),
+};
 
 // The value of --color, grep's other words for each included; nothing for any other.
 std::optional<ColourWhen> ColourValue(const char* value) {
@@ -87,54 +72,35 @@ std::optional<ColourWhen> ColourValue(const char* value) {
 
 FindArguments FindArguments::Parse(int argc, char* const argv[]) {
     FindArguments arguments;
-    OptionReader options(argc, argv, ShortOptions, LongOptions);
-    for (;;) {
-        const int option = options.Next();
-        if (option == -1) {
+    OptionReader options(argc, argv, Options);
+    while (const std::optional<ReadOption> option = options.Next()) {
+        switch (option->Id) {
+        case FileOption:
+            arguments.File = option->Value;
             break;
-        }
-        switch (option) {
-        case 'f':
-            arguments.File = optarg;
-            continue;
-        case 'c':
+        case CountOption:
             arguments.Output = OutputMode::Counts;
-            continue;
-        case 'a':
+            break;
+        case IgnoreAccentsOption:
             arguments.Accents = AccentRule::Folded;
-            continue;
+            break;
         case ColourOption:
-            if (const std::optional<ColourWhen> when = ColourValue(optarg)) {
+            if (const std::optional<ColourWhen> when = ColourValue(option->Value)) {
                 arguments.Colour = *when;
-                continue;
+                break;
             }
             arguments.Wanted = Request::BadUsage;
-            arguments.Problem = Ansi::FromUtf8("l'option --color demande never, always ou auto, "
-                                               "pas « " +
-                                               Printable(optarg) + " »");
-            return arguments;
-        case HelpOption:
-        case VersionOption:
-            // As GNU programs do, the first of them answers at once, whatever follows.
-            arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
+            arguments.Problem = Ansi::FromUtf8(options.WrongValue(ColourOption, option->Value));
             return arguments;
         default:
-            break;
-        }
-        // A usage error, which took no value with it: ':' for a missing value, '?' otherwise.
-        arguments.Wanted = Request::BadUsage;
-        const std::string given(options.Current());
-        // MinGW's getopt_long also gives ':' for a value given to a long flag (--count=1).
-        if (option == ':' && optopt == 'f') {
-            arguments.Problem = Ansi::FromUtf8(
-                "l'option " + std::string(given.starts_with("--") ? "--file" : "-f") +
-                " demande un nom de fichier");
+            // As GNU programs do, the first of them answers at once, whatever follows.
+            arguments.Wanted = option->Id == HelpOption ? Request::ShowHelp : Request::ShowVersion;
             return arguments;
         }
-        // A long option is shown whole, as its value or its abbreviation may be what is wrong.
-        const std::string unknown = given.starts_with("--") ? "" : UnknownShortOption(given);
-        arguments.Problem = Ansi::FromUtf8(unknown.empty() ? "option incorrecte : " + given
-                                                           : "option inconnue : -" + unknown);
+    }
+    if (!options.Problem().empty()) {
+        arguments.Wanted = Request::BadUsage;
+        arguments.Problem = Ansi::FromUtf8(options.Problem());
         return arguments;
     }
     arguments.Words = options.Operands();
@@ -154,27 +120,19 @@ std::string FindArguments::QueryText() const {
 
 const std::string& UsageText() {
     static const std::string text =
-        "Utilisation : morvane-find [OPTION]... [--] MOT...\n"
-        "Cherche dans le fichier de référence CIM10.TXT les codes CIM-10 et CDAM dont la ligne\n"
-        "contient tous les MOTs, chacun n'importe où dans la ligne (un mot entier, son début ou\n"
-        "une partie), sans tenir compte des majuscules mais avec les accents. Un code\n"
-        "CIM-10 tapé avec son point (K70.3) est aussi cherché sans son point (K703).\n"
-        "\n"
-        "  -f, --file=FICHIER    lit FICHIER, pris tel qu'il est écrit\n"
-        "  -c, --count           affiche seulement les deux totaux, CIM puis CDAM\n"
-        "  -a, --ignore-accents  ignore aussi accents et ligatures (oedeme trouve œdème)\n"
-        "      --color[=QUAND]   montre en couleur les mots trouvés ; QUAND vaut never,\n"
-        "                        always ou auto (sans QUAND : auto, sur un terminal)\n"
-        "      --help            affiche cette aide et termine\n"
-        "      --version         affiche la version et termine\n"
-        "\n"
-        "Sans -f, " +
-        std::string(ReferencePlacesText()) +
-        "\n"
-        "Chaque code trouvé donne une ligne en UTF-8 : LISTE, catégorie, code et libellé\n"
-        "séparés par des tabulations, LISTE valant CIM ou CDAM.\n"
-        "Sous Windows, une console affiche les accents quelle que soit sa page de codes ;\n"
-        "redirigée vers un fichier ou un tube, la sortie est la même, en UTF-8 avec LF.\n"
-        "Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas d'erreur.\n";
+        "Utilisation : morvane-find [OPTION]... [--] MOT...\n" +
+        Filled("Cherche dans le fichier de référence CIM10.TXT les codes CIM-10 et CDAM dont la "
+               "ligne contient tous les MOTs, chacun n'importe où dans la ligne (un mot entier, "
+               "son début ou une partie), sans tenir compte des majuscules mais avec les "
+               "accents. Un code CIM-10 tapé avec son point (K70.3) est aussi cherché sans son "
+               "point (K703).") +
+        "\n" + OptionsHelp(Options) + "\n" +
+        Filled("Sans -f, " + std::string(ReferencePlacesText())) +
+        Filled("Chaque code trouvé donne une ligne en UTF-8 : LISTE, catégorie, code et libellé "
+               "séparés par des tabulations, LISTE valant CIM ou CDAM.") +
+        Filled("Sous Windows, une console affiche les accents quelle que soit sa page de codes ; "
+               "redirigée vers un fichier ou un tube, la sortie est la même, en UTF-8 avec LF.") +
+        Filled("Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas "
+               "d'erreur.");
     return text;
 }

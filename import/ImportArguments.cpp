@@ -1,5 +1,6 @@
 #include "ImportArguments.h"
 
+#include "HelpText.h"
 #include "OptionReader.h"
 
 #include <algorithm>
@@ -8,72 +9,65 @@
 
 namespace {
 
-// No short forms: -h and -V are not options.
-constexpr int HelpOption = 0x100;
-constexpr int VersionOption = 0x101;
+enum Option { OutputOption, TableVersionOption, DateOption, HelpOption, VersionOption };
 
-const option LongOptions[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"table-version", required_argument, nullptr, 't'},
-    {"date", required_argument, nullptr, 'd'},
-    {"help", no_argument, nullptr, HelpOption},
-    {"version", no_argument, nullptr, VersionOption},
-    {nullptr, 0, nullptr, 0},
+constexpr CommandOption Options[] = {
+    {.Id = OutputOption,
+     .Long = "output",
+     .Short = 'o',
+     .Value = OptionValue::Required,
+     .ValueName = "FICHIER",
+     .Wanted = "un nom de fichier",
+     .Help = "écrit dans FICHIER (par défaut CIM10.TXT dans le dossier courant, le premier où "
+             "Morvane cherche)"},
+    {.Id = TableVersionOption,
+     .Long = "table-version",
+     .Short = 't',
+     .Value = OptionValue::Required,
+     .ValueName = "TEXTE",
+     .Wanted = "un texte",
+     .Help = "la version que Morvane affiche, en ligne 1 (par défaut ce qui a été importé, et "
+             "quand)"},
+    {.Id = DateOption,
+     .Long = "date",
+     .Short = 'd',
+     .Value = OptionValue::Required,
+     .ValueName = "JJ/MM/AAAA",
+     .Wanted = "un jour JJ/MM/AAAA",
+     .Help = "garde les actes encore valides ce jour-là (par défaut aujourd'hui)"},
+    HelpRow(HelpOption),
+    VersionRow(VersionOption),
 };
-
-// The leading ':' makes getopt_long return ':' for a missing value and print nothing itself.
-constexpr const char* ShortOptions = ":o:t:d:";
 
 } // namespace
 
 ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
     ImportArguments arguments;
-    OptionReader options(argc, argv, ShortOptions, LongOptions);
-    for (;;) {
-        const int option = options.Next();
-        if (option == -1) {
+    OptionReader options(argc, argv, Options);
+    while (const std::optional<ReadOption> option = options.Next()) {
+        switch (option->Id) {
+        case OutputOption:
+            arguments.Output = option->Value;
             break;
-        }
-        switch (option) {
-        case 'o':
-            arguments.Output = optarg;
-            continue;
-        case 't':
-            arguments.TableVersion = optarg;
-            continue;
-        case 'd':
-            arguments.Day = ParseDay(optarg);
+        case TableVersionOption:
+            arguments.TableVersion = option->Value;
+            break;
+        case DateOption:
+            arguments.Day = ParseDay(option->Value);
             if (arguments.Day) {
-                continue;
+                break;
             }
             arguments.Wanted = Request::BadUsage;
-            arguments.Problem =
-                "l'option --date demande un jour JJ/MM/AAAA, pas « " + Printable(optarg) + " »";
-            return arguments;
-        case HelpOption:
-        case VersionOption:
-            arguments.Wanted = option == HelpOption ? Request::ShowHelp : Request::ShowVersion;
+            arguments.Problem = options.WrongValue(DateOption, option->Value);
             return arguments;
         default:
-            break;
+            arguments.Wanted = option->Id == HelpOption ? Request::ShowHelp : Request::ShowVersion;
+            return arguments;
         }
+    }
+    if (!options.Problem().empty()) {
         arguments.Wanted = Request::BadUsage;
-        const std::string given(options.Current());
-        const bool isLong = given.starts_with("--");
-        if (option == ':' && optopt == 'o') {
-            arguments.Problem = std::string("l'option ") + (isLong ? "--output" : "-o") +
-                                " demande un nom de fichier";
-        } else if (option == ':' && optopt == 'd') {
-            arguments.Problem = std::string("l'option ") + (isLong ? "--date" : "-d") +
-                                " demande un jour JJ/MM/AAAA";
-        } else if (option == ':' && optopt == 't') {
-            arguments.Problem = std::string("l'option ") + (isLong ? "--table-version" : "-t") +
-                                " demande un texte";
-        } else if (isLong || optopt == 0) {
-            arguments.Problem = "option incorrecte : " + Printable(given);
-        } else {
-            arguments.Problem = "option inconnue : -" + Printable(std::string(1, char(optopt)));
-        }
+        arguments.Problem = options.Problem();
         return arguments;
     }
     arguments.Files = options.Operands();
@@ -82,7 +76,7 @@ ImportArguments ImportArguments::Parse(int argc, char* const argv[]) {
         arguments.Problem = "aucun fichier à importer";
     } else if (arguments.Output.empty()) {
         arguments.Wanted = Request::BadUsage;
-        arguments.Problem = "l'option -o demande un nom de fichier";
+        arguments.Problem = options.MissingValue(OutputOption);
     }
     return arguments;
 }
@@ -121,26 +115,18 @@ std::string DayText(std::chrono::sys_days day) {
 
 const std::string& ImportUsageText() {
     static const std::string text =
-        "Utilisation : morvane-import [OPTION]... FICHIER...\n"
-        "Fait le fichier de référence CIM10.TXT à partir des fichiers que publie l'ATIH : le\n"
-        "fichier de la CIM-10 FR de son kit de nomenclature (LIBCIM10MULTI.TXT) et le classeur\n"
-        "de la CCAM descriptive à usage PMSI (.xlsx). Chaque FICHIER est reconnu à son contenu ;\n"
-        "un de chaque sorte au plus, dans n'importe quel ordre, ou, pour la CIM-10 FR, les deux\n"
-        "moitiés que donne aussi le kit (LIBCIM10MULTI_ch20.TXT et _saufch20.TXT).\n"
-        "\n"
-        "  -o, --output=FICHIER        écrit dans FICHIER (par défaut CIM10.TXT dans le dossier\n"
-        "                              courant, le premier où Morvane cherche)\n"
-        "  -t, --table-version=TEXTE   la version que Morvane affiche, en ligne 1 (par défaut\n"
-        "                              ce qui a été importé, et quand)\n"
-        "  -d, --date=JJ/MM/AAAA       garde les actes encore valides ce jour-là (par défaut\n"
-        "                              aujourd'hui)\n"
-        "      --help                  affiche cette aide et termine\n"
-        "      --version               affiche la version et termine\n"
-        "\n"
-        "Chaque diagnostic garde son type MCO/HAD (0 à 4) en catégorie. Les codes supprimés\n"
-        "de la CIM-10 FR, les actes dont la validité a pris fin et les codes en double sont\n"
-        "laissés de côté. Le fichier est écrit en entier ou pas\n"
-        "du tout : en cas d'erreur, l'ancien reste tel qu'il était.\n"
-        "Code de sortie : 0 si le fichier est écrit, 2 en cas d'erreur.\n";
+        "Utilisation : morvane-import [OPTION]... FICHIER...\n" +
+        Filled("Fait le fichier de référence CIM10.TXT à partir des fichiers que publie l'ATIH : "
+               "le fichier de la CIM-10 FR de son kit de nomenclature (LIBCIM10MULTI.TXT) et le "
+               "classeur de la CCAM descriptive à usage PMSI (.xlsx). Chaque FICHIER est reconnu "
+               "à son contenu ; un de chaque sorte au plus, dans n'importe quel ordre, ou, pour "
+               "la CIM-10 FR, les deux moitiés que donne aussi le kit (LIBCIM10MULTI_ch20.TXT et "
+               "_saufch20.TXT).") +
+        "\n" + OptionsHelp(Options) + "\n" +
+        Filled("Chaque diagnostic garde son type MCO/HAD (0 à 4) en catégorie. Les codes "
+               "supprimés de la CIM-10 FR, les actes dont la validité a pris fin et les codes en "
+               "double sont laissés de côté. Le fichier est écrit en entier ou pas du tout : en "
+               "cas d'erreur, l'ancien reste tel qu'il était.") +
+        Filled("Code de sortie : 0 si le fichier est écrit, 2 en cas d'erreur.");
     return text;
 }

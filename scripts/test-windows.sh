@@ -142,8 +142,9 @@ if ! grep -q $'\x1b' "$work/coloured.out" ||
     echo "morvane-find.exe --color=always, stripped, is not the plain output" >&2
     exit 1
 fi
-# The help differs only where it names the places of the reference file.
-"$wine" "$build/cli/morvane-find.exe" --help | grep -q "dossier du programme"
+# The help differs only where it names the places of the reference file, wherever its lines
+# end.
+"$wine" "$build/cli/morvane-find.exe" --help | tr '\n' ' ' | grep -q "dossier du programme"
 
 # The program's own folder: the file beside morvane-find.exe serves from any current folder.
 mkdir "$work/program" "$work/elsewhere"

@@ -1,7 +1,10 @@
 #include "StartArguments.h"
 
+#include "HelpText.h"
+
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -70,5 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
                   Request::BadUsage,
                   "l'option -display demande une valeur"}),
     [](const testing::TestParamInfo<StartCase>& info) { return info.param.Name; });
+
+// Filled to the width of the commands' help.
+TEST(StartHelp, IsFilledToTheHelpWidth) {
+    std::istringstream lines(StartUsageText());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(ShownWidth(line), HelpWidth) << line;
+    }
+}
 
 } // namespace

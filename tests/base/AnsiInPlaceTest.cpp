@@ -1,9 +1,9 @@
 #include "Ansi.h"
+#include "ShownBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,23 +39,10 @@ Conversion Converted(const Ansi::InPlaceConverter& converter, std::string_view u
     return {std::string(text, result.Written), std::string(text + result.Written, result.Left)};
 }
 
-// Bytes printed as their values, so that a failure names the text.
-std::string Shown(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        char value[4];
-        std::snprintf(value, sizeof value, "%02x ", static_cast<unsigned char>(c));
-        shown += value;
-    }
-    return shown;
-}
-
 } // namespace
 
 namespace Ansi {
-void PrintTo(const InPlaceConverter& converter, std::ostream* stream) {
-    *stream << converter.Name;
-}
+using NamedProcessor::PrintTo;
 } // namespace Ansi
 
 namespace {

@@ -1,7 +1,5 @@
 #include "CommandHarness.h"
 
-#include "FindCommand.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,75 +8,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// An unnamed temporary file that a run writes into and the test reads back.
-class Capture {
-public:
-    Capture() : File_(std::tmpfile()) {
-        if (File_ == nullptr) {
-            throw std::runtime_error("tmpfile failed");
-        }
+Capture::Capture() : Native_(std::tmpfile()) {
+    if (Native_ == nullptr) {
+        throw std::runtime_error("tmpfile failed");
     }
-    ~Capture() { std::fclose(File_); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    int Descriptor() const { return fileno(File_); }
-
-    std::string Contents() const {
-        std::string text;
-        char chunk[4096];
-        ::lseek(Descriptor(), 0, SEEK_SET);
-        for (ssize_t count; (count = ::read(Descriptor(), chunk, sizeof chunk)) > 0;) {
-            text.append(chunk, static_cast<std::size_t>(count));
-        }
-        return text;
-    }
-
-private:
-    std::FILE* File_;
-};
-
-std::vector<char*> ArgumentVector(std::vector<std::string>& words) {
-    std::vector<char*> vector;
-    for (std::string& word : words) {
-        vector.push_back(word.data());
-    }
-    vector.push_back(nullptr);
-    return vector;
+    Descriptor_ = fileno(static_cast<std::FILE*>(Native_));
 }
 
-} // namespace
-
-std::ostream& operator<<(std::ostream& stream, const CommandResult& result) {
-    return stream << "{status " << result.Status << ", out \"" << result.Out << "\", err \""
-                  << result.Err << "\"}";
+Capture::~Capture() {
+    std::fclose(static_cast<std::FILE*>(Native_));
 }
 
-CommandResult RunInProcess(const Arguments& arguments, LineSource* source) {
-    Capture out;
-    CommandResult result = RunInProcessTo(out.Descriptor(), arguments, source);
-    result.Out = out.Contents();
-    return result;
+int Capture::Descriptor() {
+    return Descriptor_;
 }
 
-CommandResult RunInProcessTo(int outputDescriptor, const Arguments& arguments, LineSource* source) {
-    std::vector<std::string> words{"morvane-find"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv = ArgumentVector(words);
-    Capture err;
-    CommandResult result;
-    result.Status = RunFindCommand(static_cast<int>(words.size()), argv.data(),
-                                   FindStreams{outputDescriptor, err.Descriptor()}, source);
-    result.Err = err.Contents();
-    return result;
+std::string Capture::Contents() const {
+    std::string text;
+    char chunk[4096];
+    ::lseek(Descriptor_, 0, SEEK_SET);
+    for (ssize_t count; (count = ::read(Descriptor_, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+    return text;
 }
 
 CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& setup) {
-    std::vector<std::string> words{MORVANE_FIND_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv = ArgumentVector(words);
+    CommandLine line(MORVANE_FIND_PATH, arguments);
     Capture out;
     Capture err;
 
@@ -106,7 +62,7 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
         ::signal(SIGPIPE, setup.Sigpipe == PipeSignal::Ignored ? SIG_IGN : SIG_DFL);
         ::dup2(outputDescriptor, STDOUT_FILENO);
         ::dup2(err.Descriptor(), STDERR_FILENO);
-        ::execv(argv[0], argv.data());
+        ::execv(line.Vector()[0], line.Vector());
         ::_exit(127);
     }
     if (outputDescriptor != out.Descriptor()) {
@@ -115,24 +71,6 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    CommandResult result;
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (setup.OutputPath.empty() && !setup.OutputToClosedPipe) {
-        result.Out = out.Contents();
-    }
-    result.Err = err.Contents();
-    return result;
-}
-
-Arguments Substituted(Arguments arguments,
-                      const std::vector<std::pair<std::string, std::string>>& values) {
-    for (std::string& argument : arguments) {
-        for (const auto& [key, value] : values) {
-            const std::string placeholder = "{" + key + "}";
-            for (std::size_t at; (at = argument.find(placeholder)) != std::string::npos;) {
-                argument.replace(at, placeholder.size(), value);
-            }
-        }
-    }
-    return arguments;
+    return Collected(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, err,
+                     setup);
 }

@@ -1,5 +1,6 @@
 #include "EscapedField.h"
 #include "PlainRules.h"
+#include "ShownBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -61,23 +62,10 @@ std::string Written(const EscapedField::Writer& writer, std::string_view field) 
     return out.substr(0, static_cast<std::size_t>(end - out.data()));
 }
 
-// Escaped bytes printed as their values, so that a failure names the field.
-std::string Shown(std::string_view field) {
-    std::string shown;
-    for (const char c : field) {
-        char value[4];
-        std::snprintf(value, sizeof value, "%02x ", static_cast<unsigned char>(c));
-        shown += value;
-    }
-    return shown;
-}
-
 } // namespace
 
 namespace EscapedField {
-void PrintTo(const Writer& writer, std::ostream* stream) {
-    *stream << writer.Name;
-}
+using NamedProcessor::PrintTo;
 } // namespace EscapedField
 
 namespace {

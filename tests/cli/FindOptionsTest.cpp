@@ -1,6 +1,7 @@
 #include "ColourOutput.h"
 #include "CommandHarness.h"
 #include "FindArguments.h"
+#include "HelpText.h"
 #include "ProgramInfo.h"
 #include "ReferenceFixture.h"
 #include "TempDirectory.h"
@@ -186,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"control_character_option",
                    {"-\n", "cirrhose"},
                    {2, "", BadUsage("option inconnue : -\\x0a")}},
+        OptionCase{"control_character_in_a_long_option",
+                   {"--z\x1b[2J", "cirrhose"},
+                   {2, "", BadUsage("option incorrecte : --z\\x1b[2J")}},
         OptionCase{"unknown_long_option",
                    {"--bogus", "cirrhose"},
                    {2, "", BadUsage("option incorrecte : --bogus")}},
@@ -254,6 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"character_outside_the_code_page", "中", "E06"},
                     Utf8Case{"invalid_utf8_byte", "\xff", "E06"}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.Name; });
+
+// Filled to the width of the other programs' help.
+TEST(FindHelp, IsFilledToTheHelpWidth) {
+    std::istringstream lines(UsageText());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(ShownWidth(line), HelpWidth) << line;
+    }
+}
 
 // The help names the option and the dotted rule, which change what a search finds.
 TEST(FoundForms, HelpTellsIgnoreAccentsAndDottedCodes) {

@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -24,42 +22,15 @@ using AllocationFaults::Failing;
 
 const std::string OutOfMemory = "morvane-find: Mémoire insuffisante.\n";
 
-// A descriptor on an unnamed file, made before any allocation is counted.
-class Capture {
-public:
-    Capture() : File_(std::tmpfile()) {}
-    ~Capture() { std::fclose(File_); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    int Descriptor() const { return fileno(File_); }
-    std::string Contents() const {
-        std::string text;
-        char chunk[4096];
-        ::lseek(Descriptor(), 0, SEEK_SET);
-        for (ssize_t count; (count = ::read(Descriptor(), chunk, sizeof chunk)) > 0;) {
-            text.append(chunk, static_cast<std::size_t>(count));
-        }
-        return text;
-    }
-
-private:
-    std::FILE* File_;
-};
-
 // RunFindCommand with its allocations counted, and failing as asked, from its call to its end.
 CommandResult RunCounted(const Arguments& arguments, Failing failing, std::size_t at,
                          LineSource* source = nullptr, std::int64_t* counted = nullptr) {
-    std::vector<std::string> words{"morvane-find"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    // Made before any allocation is counted.
+    CommandLine line("morvane-find", arguments);
     Capture out;
     Capture err;
     AllocationFaults::Arm(failing, at);
-    const int status = RunFindCommand(static_cast<int>(words.size()), argv.data(),
+    const int status = RunFindCommand(line.Count(), line.Vector(),
                                       FindStreams{out.Descriptor(), err.Descriptor()}, source);
     const std::int64_t count = AllocationFaults::Disarm();
     if (counted != nullptr) {

@@ -1,10 +1,12 @@
 #include "ImportCommand.h"
 #include "FolderSnapshot.h"
+#include "ImportArguments.h"
 #include "ImportSystem.h"
 #include "SharedStrings.h"
 #include "WorkbookBuilder.h"
 
 #include "CodeEntry.h"
+#include "HelpText.h"
 #include "LineReader.h"
 #include "ProgramInfo.h"
 #include "TempDirectory.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -829,8 +832,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"date_with_more_after_it",
                   {"-d", "31/12/2025x", "a"},
                   "l'option --date demande un jour JJ/MM/AAAA, pas « 31/12/2025x »"},
-        UsageCase{"control_byte_escaped", {"--z\x1b[2J"}, "option incorrecte : --z\\x1b[2J"}),
+        UsageCase{"control_byte_escaped", {"--z\x1b[2J"}, "option incorrecte : --z\\x1b[2J"},
+        // An unknown short option is named as typed, a character of several bytes whole.
+        UsageCase{"accented_option", {"-é", "a"}, "option inconnue : -é"},
+        UsageCase{"accented_option_after_an_option_with_its_value",
+                  {"-tv1", "-é", "a"},
+                  "option inconnue : -é"},
+        UsageCase{"value_given_to_a_flag", {"--help=1", "a"}, "option incorrecte : --help=1"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Filled to the width of the other programs' help, no paragraph broken short.
+TEST(ImportHelp, IsFilledToTheHelpWidth) {
+    std::istringstream lines(ImportUsageText());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(ShownWidth(line), HelpWidth) << line;
+    }
+    EXPECT_NE(ImportUsageText().find("écrit en entier ou pas du tout : en cas"), std::string::npos);
+}
 
 TEST(ImportHelp, HelpAndVersionGoToStandardOutput) {
     const Outcome help = Import({"--help", "--zzz"});

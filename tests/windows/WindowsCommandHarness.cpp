@@ -4,7 +4,6 @@
 
 #include "CommandHarness.h"
 
-#include "FindCommand.h"
 #include "WindowsText.h"
 
 #include <fcntl.h>
@@ -18,59 +17,6 @@ namespace {
 // The program's full path, taken while the current folder is still the one the test started
 // in: tests move to temporary folders, possibly on another drive.
 const std::wstring FindProgram = std::filesystem::absolute(MORVANE_FIND_PATH).wstring();
-
-// A temporary file that a run writes into and the test reads back; child processes inherit it.
-class Capture {
-public:
-    Capture() {
-        wchar_t folder[MAX_PATH + 1];
-        wchar_t name[MAX_PATH + 1];
-        if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
-            ::GetTempFileNameW(folder, L"mvc", 0, name) == 0) {
-            throw std::runtime_error("no temporary file name");
-        }
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        Handle_ = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                nullptr);
-        if (Handle_ == INVALID_HANDLE_VALUE) {
-            throw std::runtime_error("cannot create a capture file");
-        }
-    }
-    ~Capture() {
-        if (Descriptor_ >= 0) {
-            ::_close(Descriptor_); // closes the handle too
-        } else {
-            ::CloseHandle(Handle_);
-        }
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    HANDLE Handle() const { return Handle_; }
-    int Descriptor() {
-        if (Descriptor_ < 0) {
-            Descriptor_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(Handle_), _O_BINARY);
-        }
-        return Descriptor_;
-    }
-
-    std::string Contents() const {
-        ::SetFilePointer(Handle_, 0, nullptr, FILE_BEGIN);
-        std::string text;
-        char chunk[4096];
-        DWORD count = 0;
-        while (::ReadFile(Handle_, chunk, sizeof chunk, &count, nullptr) != 0 && count > 0) {
-            text.append(chunk, count);
-        }
-        return text;
-    }
-
-private:
-    HANDLE Handle_ = INVALID_HANDLE_VALUE;
-    int Descriptor_ = -1;
-};
 
 // One argument quoted by the rules CommandLineToArgvW reads back: backslashes are literal
 // except before a quote, where they are doubled.
@@ -92,32 +38,47 @@ std::wstring Quoted(const std::wstring& argument) {
 
 } // namespace
 
-std::ostream& operator<<(std::ostream& stream, const CommandResult& result) {
-    return stream << "{status " << result.Status << ", out \"" << result.Out << "\", err \""
-                  << result.Err << "\"}";
-}
-
-CommandResult RunInProcess(const Arguments& arguments, LineSource* source) {
-    Capture out;
-    CommandResult result = RunInProcessTo(out.Descriptor(), arguments, source);
-    result.Out = out.Contents();
-    return result;
-}
-
-CommandResult RunInProcessTo(int outputDescriptor, const Arguments& arguments, LineSource* source) {
-    std::vector<std::string> words{"morvane-find"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+Capture::Capture() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+        ::GetTempFileNameW(folder, L"mvc", 0, name) == 0) {
+        throw std::runtime_error("no temporary file name");
     }
-    argv.push_back(nullptr);
-    Capture err;
-    CommandResult result;
-    result.Status = RunFindCommand(static_cast<int>(words.size()), argv.data(),
-                                   FindStreams{outputDescriptor, err.Descriptor()}, source);
-    result.Err = err.Contents();
-    return result;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    Native_ = ::CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (Native_ == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot create a capture file");
+    }
+}
+
+Capture::~Capture() {
+    if (Descriptor_ >= 0) {
+        ::_close(Descriptor_); // closes the handle too
+    } else {
+        ::CloseHandle(Native_);
+    }
+}
+
+// Made only when asked for: the handle alone serves a child process.
+int Capture::Descriptor() {
+    if (Descriptor_ < 0) {
+        Descriptor_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(Native_), _O_BINARY);
+    }
+    return Descriptor_;
+}
+
+std::string Capture::Contents() const {
+    ::SetFilePointer(Native_, 0, nullptr, FILE_BEGIN);
+    std::string text;
+    char chunk[4096];
+    DWORD count = 0;
+    while (::ReadFile(Native_, chunk, sizeof chunk, &count, nullptr) != 0 && count > 0) {
+        text.append(chunk, count);
+    }
+    return text;
 }
 
 CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& setup) {
@@ -128,7 +89,7 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
     Capture out;
     Capture err;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE output = out.Handle();
+    HANDLE output = out.Native();
     HANDLE ownOutput = nullptr; // a handle made for this run, closed after it
     if (setup.OutputToClosedPipe) {
         HANDLE readEnd = nullptr;
@@ -138,9 +99,9 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
         ::CloseHandle(readEnd); // before the child exists, so its first write finds no reader
         output = ownOutput;
     } else if (!setup.OutputPath.empty()) {
-        ownOutput = ::CreateFileW(WindowsText::WideFromUtf8(setup.OutputPath).c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ownOutput = ::CreateFileW(WindowsText::WideFromUtf8(setup.OutputPath).c_str(),
+                                  GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (ownOutput == INVALID_HANDLE_VALUE) {
             throw std::runtime_error("cannot open " + setup.OutputPath);
         }
@@ -152,7 +113,7 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
-    startup.hStdError = err.Handle();
+    startup.hStdError = err.Native();
     const std::wstring folder = WindowsText::WideFromUtf8(setup.WorkingDirectory);
     PROCESS_INFORMATION process{};
     const BOOL started = ::CreateProcessW(
@@ -170,24 +131,5 @@ CommandResult RunExecutable(const Arguments& arguments, const ExecutableSetup& s
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
 
-    CommandResult result;
-    result.Status = static_cast<int>(status);
-    if (setup.OutputPath.empty() && !setup.OutputToClosedPipe) {
-        result.Out = out.Contents();
-    }
-    result.Err = err.Contents();
-    return result;
-}
-
-Arguments Substituted(Arguments arguments,
-                      const std::vector<std::pair<std::string, std::string>>& values) {
-    for (std::string& argument : arguments) {
-        for (const auto& [key, value] : values) {
-            const std::string placeholder = "{" + key + "}";
-            for (std::size_t at; (at = argument.find(placeholder)) != std::string::npos;) {
-                argument.replace(at, placeholder.size(), value);
-            }
-        }
-    }
-    return arguments;
+    return Collected(static_cast<int>(status), out, err, setup);
 }

@@ -179,9 +179,8 @@ TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
     bytes.Fail = [] { throw IoError::FromErrno(EIO); };
     LineReader reader(bytes, 4);
     ASSERT_TRUE(reader.Open(path));
-    ASSERT_FALSE(reader.AtEnd());
     try {
-        reader.ReadLine();
+        reader.ReadLine(); // the first line is whole only after the second read
         FAIL() << "the second read should have failed";
     } catch (const IoError& error) {
         EXPECT_EQ(error.Code(), 30);

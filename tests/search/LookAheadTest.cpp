@@ -14,10 +14,9 @@
 
 namespace {
 
-// Stepping through what the reader holds, reading a line wherever the buffer tells of none: the
-// lines passed over, cut out and read are the file's, in order, none passed over matches, a
-// line cut out is judged as the plain rules judge it, and with the whole file in one buffer the
-// runs passed over are these.
+// Stepping through the whole lines the reader holds: the lines passed over and cut out are the
+// file's, in order, none passed over matches, a line cut out is judged as the plain rules judge
+// it, and with the whole file in one buffer the runs passed over are these.
 struct PassCase {
     const char* Name;
     std::string Bytes;
@@ -35,8 +34,8 @@ const PassCase PassCases[] = {
      "v1\r\nab\r\ncd\r\nxe\r\nz",
      {"E"},
      {"v1", "ab", "cd", "xe", "z"},
-     {2}},
-    {"unended_last_line_is_read", "v\r\na\r\nb\r\nc", {"E"}, {"v", "a", "b", "c"}, {2}},
+     {2, 1}},
+    {"unended_last_line_is_passed_over", "v\r\na\r\nb\r\nc", {"E"}, {"v", "a", "b", "c"}, {3}},
     {"lone_lf_is_ordinary_with_cr_ends", "v\ra\nb\re\r", {"E"}, {"v", "a\nb", "e"}, {1}},
     {"cr_lf_ends_with_lf_ends", "v\nab\r\nxe\n", {"E"}, {"v", "ab", "xe"}, {1}},
     {"word_across_a_line_end", "v\rab\rcd\r", {"B\rC"}, {"v", "ab", "cd"}, {1}},
@@ -76,7 +75,7 @@ TEST_P(PassingLines, PassesOnlyLinesThatCannotMatch) {
     const WordMatcher matcher(row.Words);
     ASSERT_TRUE(reader.Open("CIM10.TXT"));
     ASSERT_FALSE(reader.AtEnd());
-    EXPECT_EQ(reader.ReadLine(), row.Lines[0]); // settles how lines end
+    EXPECT_EQ(reader.ReadLine(), row.Lines[0]); // the version line is never passed over
     std::size_t next = 1;
     std::vector<std::int64_t> passed;
     while (!reader.AtEnd()) {
@@ -84,25 +83,29 @@ TEST_P(PassingLines, PassesOnlyLinesThatCannotMatch) {
         LookAhead::Step step;
         while (ahead.Next(step)) {
             ASSERT_LT(next, row.Lines.size());
-            if (step.Passed == 0) {
+            if (step.Kind != LookAhead::StepKind::Passed) {
+                EXPECT_EQ(step.Lines, 1);
                 EXPECT_EQ(step.Line, row.Lines[next]);
-                EXPECT_EQ(matcher.MatchesCandidate(step.Line, step.Place),
-                          PlainRules::Matches(row.Lines[next], row.Words))
+                const bool matches = PlainRules::Matches(row.Lines[next], row.Words);
+                // A confirmed line matches; any other is judged by the matcher alone.
+                EXPECT_EQ(step.Kind == LookAhead::StepKind::Confirmed || matcher.Matches(step.Line),
+                          matches)
                     << row.Lines[next];
+                if (step.Kind == LookAhead::StepKind::Confirmed) {
+                    EXPECT_TRUE(matches) << row.Lines[next];
+                }
                 ++next;
                 continue;
             }
-            ASSERT_LE(next + static_cast<std::size_t>(step.Passed), row.Lines.size());
-            for (std::int64_t i = 0; i < step.Passed; ++i) {
+            ASSERT_GT(step.Lines, 0);
+            ASSERT_LE(next + static_cast<std::size_t>(step.Lines), row.Lines.size());
+            for (std::int64_t i = 0; i < step.Lines; ++i) {
                 EXPECT_FALSE(PlainRules::Matches(row.Lines[next++], row.Words));
             }
-            passed.push_back(step.Passed);
+            passed.push_back(step.Lines);
         }
+        ASSERT_GT(ahead.Consumed(), 0u); // whole lines are always handed out
         reader.Consume(ahead.Consumed());
-        if (ahead.Consumed() == 0) {
-            ASSERT_LT(next, row.Lines.size());
-            EXPECT_EQ(reader.ReadLine(), row.Lines[next++]);
-        }
     }
     EXPECT_EQ(next, row.Lines.size());
     if (bufferSize == LineReader::DefaultBufferSize) {

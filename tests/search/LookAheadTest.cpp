@@ -123,3 +123,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, PassingLines,
                          });
 
 } // namespace
+
+namespace {
+
+// The steps over one buffer, as text: a line is confirmed only when the place found proves the
+// match, a single word that is wholly the piece, and is a candidate for the matcher otherwise.
+struct KindCase {
+    const char* Name;
+    std::vector<std::string> Words; // upper case
+    std::vector<std::string> Steps;
+};
+
+void PrintTo(const KindCase& row, std::ostream* stream) {
+    *stream << row.Name;
+}
+
+class StepKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(StepKinds, ConfirmOnlyWhatThePlaceProves) {
+    const WordMatcher matcher(GetParam().Words);
+    const std::string_view bytes = "ab\nxe\ncd\nk703 e\nef"; // the last line as at a file's end
+    LookAhead ahead({bytes, '\n'}, matcher);
+    std::vector<std::string> steps;
+    LookAhead::Step step;
+    while (ahead.Next(step)) {
+        switch (step.Kind) {
+        case LookAhead::StepKind::Passed:
+            steps.push_back("passed " + std::to_string(step.Lines));
+            break;
+        case LookAhead::StepKind::Candidate:
+            steps.push_back("candidate " + std::string(step.Line));
+            break;
+        case LookAhead::StepKind::Confirmed:
+            steps.push_back("confirmed " + std::string(step.Line));
+            break;
+        }
+    }
+    EXPECT_EQ(steps, GetParam().Steps);
+    EXPECT_EQ(ahead.Consumed(), bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepKinds,
+    testing::Values(
+        KindCase{"single_word_that_is_the_piece",
+                 {"E"},
+                 {"passed 1", "confirmed xe", "passed 1", "confirmed k703 e", "confirmed ef"}},
+        KindCase{"second_word_left_to_the_matcher",
+                 {"E", "X"},
+                 {"passed 1", "candidate xe", "passed 1", "candidate k703 e", "candidate ef"}},
+        KindCase{"dotted_code_left_to_the_matcher",
+                 {"K70.3"},
+                 {"passed 3", "candidate k703 e", "passed 1"}},
+        KindCase{"no_candidate_passes_every_line", {"ZZ"}, {"passed 5"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

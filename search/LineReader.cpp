@@ -86,7 +86,7 @@ void LineReader::Fill() {
         ReadStart, (kept + PageBuffer::PageSize - 1) / PageBuffer::PageSize * PageBuffer::PageSize);
     const std::size_t keptStart = readStart - kept;
     if (readStart + wanted > Capacity()) {
-        PageBuffer grown(std::max(readStart + wanted, 2 * Capacity()));
+        PageBuffer grown(readStart + wanted);
         std::memcpy(grown.Data() + keptStart, Data() + Begin_, held);
         Grown_ = std::move(grown);
     } else if (held > 0 && keptStart != Begin_) {

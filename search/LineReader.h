@@ -7,7 +7,8 @@
 // and nothing that is not, is converted to Windows-1252 as it is read; every other file is
 // Windows-1252 already. It reads through one small buffer, which it hands out up to the last
 // line end it holds, and grows only for a line longer than itself: it holds at most that buffer
-// and about twice one line, however large the file; lines have no length limit. Its bytes come
+// and twice one line (three times while it grows), however large the file; lines have no
+// length limit. Its bytes come
 // from a ByteSource, the file by default. It knows nothing of what the lines mean.
 
 #include "ByteSource.h"
@@ -66,8 +67,9 @@ private:
     ByteSource& Bytes_;
     bool IsOpen_ = false;
     std::size_t ReadSize_; // what one fill asks of the source
-    // Every read lands at ReadStart, a page boundary; a UTF-8 sequence cut off by the last
-    // read is put back just before it.
+    // Every read lands on a page boundary: ReadStart, or the first one past the start of a line
+    // kept from the last buffer. A UTF-8 sequence cut off by the last read is put back just
+    // before it.
     static constexpr std::size_t ReadStart = PageBuffer::PageSize;
     PageBuffer Buffer_;
     // In Buffer_'s place while a line longer than it is read, and until the file is closed.

@@ -5,6 +5,7 @@
 // ByteSource); tests put doubles in its place to yield billions of lines without a disc.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,25 @@ struct BufferedLines {
         std::size_t Next;      // where the line after it starts
     };
 
-    // The line that starts at start, which must lie within Bytes.
-    Line LineAt(std::size_t start) const;
+    // The line that starts at start, which must lie within Bytes. Inline, as the search cuts
+    // out a line at nearly every step.
+    Line LineAt(std::size_t start) const {
+        const void* const found = std::memchr(Bytes.data() + start, LineEnd, Bytes.size() - start);
+        if (found == nullptr) {
+            return {Bytes.substr(start), Bytes.size()}; // the file's last line, as it is
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - Bytes.data());
+        std::size_t length = end - start;
+        if (LineEnd == '\n' && length > 0 && Bytes[end - 1] == '\r') {
+            --length; // with LF ends, the CR of a CR LF
+        }
+        return {Bytes.substr(start, length), NextLineStart(end)};
+    }
     // Just past the line end byte at end: with CR ends, an LF right after it belongs to it.
-    std::size_t NextLineStart(std::size_t end) const;
+    std::size_t NextLineStart(std::size_t end) const {
+        const std::size_t next = end + 1;
+        return LineEnd == '\r' && next < Bytes.size() && Bytes[next] == '\n' ? next + 1 : next;
+    }
 
     std::string_view Bytes;
     char LineEnd = '\n';

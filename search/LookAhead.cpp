@@ -32,25 +32,35 @@ std::size_t LastPlace(std::string_view text, char byte) {
 }
 
 #if defined(MORVANE_AVX2_PATH)
-// Counts from at in rounds of 64 bytes, at most 255 to a byte lane before the lanes are summed;
+// Counts from at in rounds of 128 bytes, at most 255 to a byte lane before the lanes are summed;
 // at is left where the rounds stopped.
 __attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text, char byte,
                                                            std::size_t& at) {
     const __m256i wanted = _mm256_set1_epi8(byte);
+    const __m256i zero = _mm256_setzero_si256();
     std::int64_t count = 0;
-    while (text.size() - at >= 64) {
-        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 64, 255);
-        __m256i low = _mm256_setzero_si256();
-        __m256i high = _mm256_setzero_si256();
-        for (std::size_t round = 0; round < rounds; ++round, at += 64) {
+    // Four vectors a round, each with its own lanes, halve the loop's cost per byte: this pass
+    // runs over every byte that the matcher passes over.
+    while (text.size() - at >= 128) {
+        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 128, 255);
+        __m256i first = zero;
+        __m256i second = zero;
+        __m256i third = zero;
+        __m256i fourth = zero;
+        for (std::size_t round = 0; round < rounds; ++round, at += 128) {
             // A lambda would not take the function's target: the loads are written out.
             const __m256i* block = reinterpret_cast<const __m256i*>(text.data() + at);
-            low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(block), wanted));
-            high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
+            first = _mm256_sub_epi8(first, _mm256_cmpeq_epi8(_mm256_loadu_si256(block), wanted));
+            second =
+                _mm256_sub_epi8(second, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
+            third =
+                _mm256_sub_epi8(third, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 2), wanted));
+            fourth =
+                _mm256_sub_epi8(fourth, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 3), wanted));
         }
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i sums =
-            _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
+        const __m256i sums = _mm256_add_epi64(
+            _mm256_add_epi64(_mm256_sad_epu8(first, zero), _mm256_sad_epu8(second, zero)),
+            _mm256_add_epi64(_mm256_sad_epu8(third, zero), _mm256_sad_epu8(fourth, zero)));
         count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
                  _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
     }
@@ -111,7 +121,10 @@ bool LookAhead::Next(Step& step) {
         }
         found = Matcher_.FirstCandidatePlace(rest);
         const std::string_view before = rest.substr(0, found);
-        const std::int64_t ends = CountByte(before, Lines_.LineEnd);
+        // The place is most often in the line it starts from: no count then.
+        const std::size_t lastEnd = LastPlace(before, Lines_.LineEnd);
+        const std::int64_t ends =
+            lastEnd == NotFound ? 0 : CountByte(before.substr(0, lastEnd), Lines_.LineEnd) + 1;
         passed += ends;
         if (found == NotFound) {
             // Every line left is passed over, the file's last one too when it has no line end.
@@ -124,8 +137,7 @@ bool LookAhead::Next(Step& step) {
         if (ends == 0) {
             break;
         }
-        const std::size_t lineStart =
-            Lines_.NextLineStart(start + LastPlace(before, Lines_.LineEnd));
+        const std::size_t lineStart = Lines_.NextLineStart(start + lastEnd);
         if (start + found >= lineStart) {
             // The lines before the one around the place, which the next step cuts out.
             Consumed_ = lineStart;

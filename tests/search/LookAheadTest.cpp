@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -177,5 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"passed 3", "candidate k703 e", "passed 1"}},
         KindCase{"no_candidate_passes_every_line", {"ZZ"}, {"passed 5"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// The line ends counted beside the matcher agree with a plain count at every length and start,
+// across the vector rounds and their tails, and past the 255 rounds a byte lane holds.
+TEST(CountByte, AgreesWithAPlainCountAtEveryLengthAndStart) {
+    std::string text;
+    for (std::size_t i = 0; i < 70'000; ++i) {
+        text += i % 3 == 0 || i % 7 == 0 ? '\n' : 'a';
+    }
+    const std::string_view all = text;
+    for (std::size_t start = 0; start < 33; ++start) {
+        for (std::size_t length = 0; length + start <= 700; ++length) {
+            const std::string_view part = all.substr(start, length);
+            ASSERT_EQ(CountByte(part, '\n'), std::count(part.begin(), part.end(), '\n'))
+                << start << " " << length;
+        }
+    }
+    EXPECT_EQ(CountByte(all, '\n'), std::count(all.begin(), all.end(), '\n'));
+    EXPECT_EQ(CountByte(all.substr(5), 'a'), std::count(all.begin() + 5, all.end(), 'a'));
+    EXPECT_EQ(CountByte(std::string(70'000, '\n'), '\n'), 70'000); // every lane full each round
+}
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "IoError.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,7 +53,7 @@ LineReader::~LineReader() {
 bool LineReader::Open(const std::string& name) {
     Close();
     IsOpen_ = Bytes_.Open(name);
-    Begin_ = End_ = Handed_ = 0;
+    Begin_ = End_ = Handed_ = Searched_ = 0;
     Exhausted_ = false;
     PendingLineFeed_ = false;
     Ends_ = LineEnds::Undecided;
@@ -66,7 +68,14 @@ void LineReader::Close() {
         IsOpen_ = false;
     }
     Grown_.reset(); // a huge line is not kept after its file
-    Begin_ = End_ = Handed_ = 0;
+    GrownSize_ = 0;
+    Begin_ = End_ = Handed_ = Searched_ = 0;
+}
+
+std::size_t LineReader::PageBoundaryFrom(std::size_t offset) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(Data()) + offset;
+    const std::uintptr_t page = PageBuffer::PageSize;
+    return offset + static_cast<std::size_t>((page - address % page) % page);
 }
 
 void LineReader::Fill() {
@@ -76,21 +85,32 @@ void LineReader::Fill() {
     }
     const std::size_t held = End_ - Begin_;
     const bool first = Encoding_ == Encoding::Undecided;
-    // A line longer than the buffer makes each read at least as large as what is kept of it,
-    // so that its bytes are moved a few times in all, not once per read.
-    const std::size_t wanted =
-        first ? std::max(ReadSize_, SmallestFirstBuffer) : std::max(ReadSize_, held);
-    // The start of the line and a cut-off sequence are put just before a page boundary.
+    const std::size_t wanted = first ? std::max(ReadSize_, SmallestFirstBuffer) : ReadSize_;
     const std::size_t kept = held + CutOff_;
-    const std::size_t readStart = std::max(
-        ReadStart, (kept + PageBuffer::PageSize - 1) / PageBuffer::PageSize * PageBuffer::PageSize);
-    const std::size_t keptStart = readStart - kept;
-    if (readStart + wanted > Capacity()) {
-        PageBuffer grown(readStart + wanted);
-        std::memcpy(grown.Data() + keptStart, Data() + Begin_, held);
-        Grown_ = std::move(grown);
-    } else if (held > 0 && keptStart != Begin_) {
-        std::memmove(Data() + keptStart, Data() + Begin_, held);
+    // A short start of a line and a cut-off sequence are put just before the read's page
+    // boundary. A longer line stays where it is, at the buffer's start, and each read lands
+    // on the next boundary past it, its bytes then moved down to the line's end: each byte is
+    // moved once, as the buffer grows in place.
+    const bool longLine = kept > ReadStart;
+    std::size_t readStart = 0;
+    if (!longLine) {
+        readStart = PageBoundaryFrom(ReadStart);
+        if (held > 0 && readStart - kept != Begin_) {
+            std::memmove(Data() + readStart - kept, Data() + Begin_, held);
+        }
+        Begin_ = readStart - kept;
+        End_ = Begin_ + held;
+    } else {
+        if (Begin_ > 0) {
+            std::memmove(Data(), Data() + Begin_, held);
+            Begin_ = 0;
+            End_ = held;
+        }
+        readStart = PageBoundaryFrom(End_ + CutOff_);
+        if (readStart + wanted > Capacity()) {
+            Grow(readStart + wanted + PageBuffer::PageSize);
+            readStart = PageBoundaryFrom(End_ + CutOff_);
+        }
     }
     char* const read = Data() + readStart;
     char* const data = read - CutOff_;
@@ -129,14 +149,37 @@ void LineReader::Fill() {
                             : Encoding::Windows1252;
         }
     }
-    const auto offset = static_cast<std::size_t>(data - Data());
-    Begin_ = first ? offset + begin : keptStart;
-    End_ = offset + size;
+    const std::size_t lineEnd = End_; // where the bytes read belong
+    const std::size_t from = static_cast<std::size_t>(data - Data()) + begin;
+    if (first) {
+        Begin_ = from;
+    }
+    End_ = from + size - begin;
     // A final conversion leaves no cut-off sequence behind, so the end is known now.
     Exhausted_ = final;
     if (Encoding_ == Encoding::Utf8) {
-        Convert(offset + begin);
+        Convert(from);
     }
+    if (longLine && from != lineEnd) {
+        std::memmove(Data() + lineEnd, Data() + from, End_ - from);
+        End_ = lineEnd + (End_ - from);
+    }
+}
+
+void LineReader::Grow(std::size_t size) {
+    // realloc() moves a large block by remapping its pages, so a line of a gigabyte is neither
+    // copied again at each doubling nor touched twice.
+    const std::size_t capacity = std::max(size, 2 * Capacity());
+    void* grown = std::realloc(Grown_.get(), capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (!Grown_) {
+        std::memcpy(grown, Buffer_.Data(), End_);
+    }
+    Grown_.release();
+    Grown_.reset(static_cast<char*>(grown));
+    GrownSize_ = capacity;
 }
 
 void LineReader::Convert(std::size_t from) {
@@ -204,13 +247,16 @@ BufferedLines LineReader::Buffered() {
     for (;;) {
         const char* const start = Data() + Begin_;
         const std::size_t held = End_ - Begin_;
+        // Only what the last fill added to a line is searched again, or a long line would be
+        // searched once per read.
+        const char* const unsearched = start + Searched_;
         if (Ends_ == LineEnds::Undecided) {
-            FindLineEnd(start, held);
+            FindLineEnd(unsearched, held - Searched_);
         }
         const char lineEnd = Ends_ == LineEnds::CarriageReturn ? CarriageReturn : LineFeed;
         std::size_t whole = 0;
         if (Ends_ != LineEnds::Undecided) {
-            if (const char* last = LastPlace(start, held, lineEnd)) {
+            if (const char* last = LastPlace(unsearched, held - Searched_, lineEnd)) {
                 whole = static_cast<std::size_t>(last - start) + 1;
                 if (lineEnd == CarriageReturn && whole < held && start[whole] == LineFeed) {
                     ++whole; // the LF of a CR LF
@@ -224,6 +270,7 @@ BufferedLines LineReader::Buffered() {
             Handed_ = whole;
             return {{start, whole}, lineEnd};
         }
+        Searched_ = held;
         Fill();
     }
 }
@@ -246,6 +293,7 @@ void LineReader::Consume(std::size_t size) {
     }
     Begin_ += size;
     Handed_ -= size;
+    Searched_ = 0;
     // An LF that may follow in the next buffer belongs to a CR that ended the last line.
     PendingLineFeed_ = Ends_ == LineEnds::CarriageReturn && start[size - 1] == CarriageReturn;
 }

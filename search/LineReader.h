@@ -7,8 +7,7 @@
 // and nothing that is not, is converted to Windows-1252 as it is read; every other file is
 // Windows-1252 already. It reads through one small buffer, which it hands out up to the last
 // line end it holds, and grows only for a line longer than itself: it holds at most that buffer
-// and twice one line (three times while it grows), however large the file; lines have no
-// length limit. Its bytes come
+// and one line, however large the file; lines have no length limit. Its bytes come
 // from a ByteSource, the file by default. It knows nothing of what the lines mean.
 
 #include "ByteSource.h"
@@ -17,7 +16,8 @@
 #include "PageBuffer.h"
 
 #include <cstddef>
-#include <optional>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 class LineReader : public LineSource {
@@ -50,8 +50,12 @@ private:
     // Reads more after the bytes held, which hold no whole line; afterwards it holds more, or
     // the file's last bytes.
     void Fill();
-    char* Data() const { return Grown_ ? Grown_->Data() : Buffer_.Data(); }
-    std::size_t Capacity() const { return Grown_ ? Grown_->Size() : Buffer_.Size(); }
+    // Makes room for at least size bytes, keeping what the buffer holds up to End_.
+    void Grow(std::size_t size);
+    // The first offset from offset on where the buffer's memory is on a page boundary.
+    std::size_t PageBoundaryFrom(std::size_t offset) const;
+    char* Data() const { return Grown_ ? Grown_.get() : Buffer_.Data(); }
+    std::size_t Capacity() const { return Grown_ ? GrownSize_ : Buffer_.Size(); }
     // The first fill reads until the buffer is full, so that the encoding is decided on the
     // same bytes however the source cuts its reads.
     std::size_t ReadFirstBuffer(char* into, std::size_t size);
@@ -67,16 +71,21 @@ private:
     ByteSource& Bytes_;
     bool IsOpen_ = false;
     std::size_t ReadSize_; // what one fill asks of the source
-    // Every read lands on a page boundary: ReadStart, or the first one past the start of a line
-    // kept from the last buffer. A UTF-8 sequence cut off by the last read is put back just
-    // before it.
+    // Every read lands on a page boundary: at ReadStart, or past a long line kept from the last
+    // buffer. A UTF-8 sequence cut off by the last read is put back just before it.
     static constexpr std::size_t ReadStart = PageBuffer::PageSize;
     PageBuffer Buffer_;
-    // In Buffer_'s place while a line longer than it is read, and until the file is closed.
-    std::optional<PageBuffer> Grown_;
+    struct FreeMemory {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    // In Buffer_'s place once a line longer than it is read, until the file is closed; grown
+    // with realloc().
+    std::unique_ptr<char, FreeMemory> Grown_;
+    std::size_t GrownSize_ = 0;
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
     std::size_t Handed_ = 0;       // what Buffered last handed out and Consume has not taken
+    std::size_t Searched_ = 0;     // the bytes from Begin_ known to hold no line end
     bool Exhausted_ = false;       // the buffer holds the last bytes: the file's end or a Ctrl-Z
     bool PendingLineFeed_ = false; // the last line ended in CR; an LF right after belongs to it
     LineEnds Ends_ = LineEnds::Undecided;

@@ -88,11 +88,11 @@ void LineReader::Fill() {
     const std::size_t wanted = first ? std::max(ReadSize_, SmallestFirstBuffer) : ReadSize_;
     const std::size_t kept = held + CutOff_;
     // A short start of a line and a cut-off sequence are put just before the read's page
-    // boundary. A longer line stays where it is, at the buffer's start, and each read lands
-    // on the next boundary past it, its bytes then moved down to the line's end: each byte is
-    // moved once, as the buffer grows in place.
+    // boundary. A longer line is kept at the start of a block grown with realloc(), which moves
+    // a large block by remapping its pages, and each read lands in the buffer as usual, to be
+    // appended: each byte is copied once, however long the line.
     const bool longLine = kept > ReadStart;
-    std::size_t readStart = 0;
+    std::size_t readStart = ReadStart;
     if (!longLine) {
         readStart = PageBoundaryFrom(ReadStart);
         if (held > 0 && readStart - kept != Begin_) {
@@ -106,13 +106,11 @@ void LineReader::Fill() {
             Begin_ = 0;
             End_ = held;
         }
-        readStart = PageBoundaryFrom(End_ + CutOff_);
-        if (readStart + wanted > Capacity()) {
-            Grow(readStart + wanted + PageBuffer::PageSize);
-            readStart = PageBoundaryFrom(End_ + CutOff_);
+        if (!Grown_ || End_ + CutOff_ + wanted > Capacity()) {
+            Grow(End_ + CutOff_ + wanted);
         }
     }
-    char* const read = Data() + readStart;
+    char* const read = (longLine ? Buffer_.Data() : Data()) + readStart;
     char* const data = read - CutOff_;
     std::memcpy(data, CutOffBytes_, CutOff_);
     std::size_t size = CutOff_;
@@ -149,20 +147,26 @@ void LineReader::Fill() {
                             : Encoding::Windows1252;
         }
     }
-    const std::size_t lineEnd = End_; // where the bytes read belong
+    // A final conversion leaves no cut-off sequence behind, so the end is known now.
+    Exhausted_ = final;
+    if (longLine) {
+        if (Encoding_ == Encoding::Utf8) {
+            const Ansi::InPlaceConversion converted = Ansi::FromUtf8InPlace(data, size, final);
+            std::memcpy(CutOffBytes_, data + converted.Written, converted.Left);
+            CutOff_ = converted.Left;
+            size = converted.Written;
+        }
+        std::memcpy(Data() + End_, data, size);
+        End_ += size;
+        return;
+    }
     const std::size_t from = static_cast<std::size_t>(data - Data()) + begin;
     if (first) {
         Begin_ = from;
     }
     End_ = from + size - begin;
-    // A final conversion leaves no cut-off sequence behind, so the end is known now.
-    Exhausted_ = final;
     if (Encoding_ == Encoding::Utf8) {
         Convert(from);
-    }
-    if (longLine && from != lineEnd) {
-        std::memmove(Data() + lineEnd, Data() + from, End_ - from);
-        End_ = lineEnd + (End_ - from);
     }
 }
 

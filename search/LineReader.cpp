@@ -4,9 +4,12 @@
 #include "IoError.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -17,6 +20,21 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // The first buffer holds at least the mark and one whole sequence, whatever the buffer size.
 constexpr std::size_t SmallestFirstBuffer = 4;
 constexpr std::size_t LongestCutOff = 3;
+
+// The last place of byte in the given bytes, or null.
+const char* LastPlace(const char* bytes, std::size_t size, char byte) {
+#if defined(__GLIBC__)
+    // The C library's search runs backwards a vector at a time.
+    return static_cast<const char*>(memrchr(bytes, byte, size));
+#else
+    for (std::size_t at = size; at > 0; --at) {
+        if (bytes[at - 1] == byte) {
+            return bytes + at - 1;
+        }
+    }
+    return nullptr;
+#endif
+}
 
 } // namespace
 
@@ -35,13 +53,12 @@ LineReader::~LineReader() {
 bool LineReader::Open(const std::string& name) {
     Close();
     IsOpen_ = Bytes_.Open(name);
-    Begin_ = End_ = 0;
+    Begin_ = End_ = Handed_ = Searched_ = 0;
     Exhausted_ = false;
     PendingLineFeed_ = false;
     Ends_ = LineEnds::Undecided;
     Encoding_ = Encoding::Undecided;
     CutOff_ = 0;
-    LongLineSize_ = 0;
     return IsOpen_;
 }
 
@@ -50,17 +67,50 @@ void LineReader::Close() {
         Bytes_.Close();
         IsOpen_ = false;
     }
-    LongLine_.reset(); // a huge line is not kept after its file
-    LongLineSize_ = LongLineCapacity_ = 0;
+    Grown_.reset(); // a huge line is not kept after its file
+    GrownSize_ = 0;
+    Begin_ = End_ = Handed_ = Searched_ = 0;
+}
+
+std::size_t LineReader::PageBoundaryFrom(std::size_t offset) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(Data()) + offset;
+    const std::uintptr_t page = PageBuffer::PageSize;
+    return offset + static_cast<std::size_t>((page - address % page) % page);
 }
 
 void LineReader::Fill() {
-    Begin_ = End_ = 0;
     if (Exhausted_ || !IsOpen_) {
         Exhausted_ = true;
         return;
     }
-    char* const read = Buffer_.Data() + ReadStart;
+    const std::size_t held = End_ - Begin_;
+    const bool first = Encoding_ == Encoding::Undecided;
+    const std::size_t wanted = first ? std::max(ReadSize_, SmallestFirstBuffer) : ReadSize_;
+    const std::size_t kept = held + CutOff_;
+    // A short start of a line and a cut-off sequence are put just before the read's page
+    // boundary. A longer line is kept at the start of a block grown with realloc(), which moves
+    // a large block by remapping its pages, and each read lands in the buffer as usual, to be
+    // appended: each byte is copied once, however long the line.
+    const bool longLine = kept > ReadStart;
+    std::size_t readStart = ReadStart;
+    if (!longLine) {
+        readStart = PageBoundaryFrom(ReadStart);
+        if (held > 0 && readStart - kept != Begin_) {
+            std::memmove(Data() + readStart - kept, Data() + Begin_, held);
+        }
+        Begin_ = readStart - kept;
+        End_ = Begin_ + held;
+    } else {
+        if (Begin_ > 0) {
+            std::memmove(Data(), Data() + Begin_, held);
+            Begin_ = 0;
+            End_ = held;
+        }
+        if (!Grown_ || End_ + CutOff_ + wanted > Capacity()) {
+            Grow(End_ + CutOff_ + wanted);
+        }
+    }
+    char* const read = (longLine ? Buffer_.Data() : Data()) + readStart;
     char* const data = read - CutOff_;
     std::memcpy(data, CutOffBytes_, CutOff_);
     std::size_t size = CutOff_;
@@ -68,12 +118,11 @@ void LineReader::Fill() {
     // The source is asked again only while it has not said it ended: a short first buffer, or
     // a later read of nothing, is its end.
     bool final = false;
-    if (Encoding_ == Encoding::Undecided) {
-        const std::size_t wanted = std::max(ReadSize_, SmallestFirstBuffer);
+    if (first) {
         size = ReadFirstBuffer(data, wanted);
         final = size < wanted;
     } else {
-        const std::size_t count = Bytes_.Read(read, ReadSize_);
+        const std::size_t count = Bytes_.Read(read, wanted);
         size += count;
         final = count == 0;
     }
@@ -84,37 +133,66 @@ void LineReader::Fill() {
         final = true;
     }
     std::size_t begin = 0;
-    if (Encoding_ == Encoding::Undecided) {
-        const std::string_view first(data, size);
-        if (first.starts_with(ByteOrderMark)) {
+    if (first) {
+        const std::string_view text(data, size);
+        if (text.starts_with(ByteOrderMark)) {
             Encoding_ = Encoding::Utf8;
             begin = ByteOrderMark.size(); // the mark is no part of line 1
         } else {
             // Decided on the same bytes whatever the buffer's size, once it holds them all.
             const std::size_t window =
                 std::min(EncodingWindow, std::max(ReadSize_, SmallestFirstBuffer));
-            Encoding_ = Ansi::LooksLikeUtf8(first.substr(0, window), first.size() < window)
+            Encoding_ = Ansi::LooksLikeUtf8(text.substr(0, window), text.size() < window)
                             ? Encoding::Utf8
                             : Encoding::Windows1252;
         }
     }
-    const auto offset = static_cast<std::size_t>(data - Buffer_.Data());
-    Begin_ = offset + begin;
-    End_ = offset + size;
     // A final conversion leaves no cut-off sequence behind, so the end is known now.
     Exhausted_ = final;
+    if (longLine) {
+        if (Encoding_ == Encoding::Utf8) {
+            const Ansi::InPlaceConversion converted = Ansi::FromUtf8InPlace(data, size, final);
+            std::memcpy(CutOffBytes_, data + converted.Written, converted.Left);
+            CutOff_ = converted.Left;
+            size = converted.Written;
+        }
+        std::memcpy(Data() + End_, data, size);
+        End_ += size;
+        return;
+    }
+    const std::size_t from = static_cast<std::size_t>(data - Data()) + begin;
+    if (first) {
+        Begin_ = from;
+    }
+    End_ = from + size - begin;
     if (Encoding_ == Encoding::Utf8) {
-        Convert();
+        Convert(from);
     }
 }
 
-void LineReader::Convert() {
-    char* const data = Buffer_.Data();
+void LineReader::Grow(std::size_t size) {
+    // realloc() moves a large block by remapping its pages, so a line of a gigabyte is neither
+    // copied again at each doubling nor touched twice.
+    const std::size_t capacity = std::max(size, 2 * Capacity());
+    void* grown = std::realloc(Grown_.get(), capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (!Grown_) {
+        std::memcpy(grown, Buffer_.Data(), End_);
+    }
+    Grown_.release();
+    Grown_.reset(static_cast<char*>(grown));
+    GrownSize_ = capacity;
+}
+
+void LineReader::Convert(std::size_t from) {
+    char* const data = Data();
     const Ansi::InPlaceConversion converted =
-        Ansi::FromUtf8InPlace(data + Begin_, End_ - Begin_, Exhausted_);
-    std::memcpy(CutOffBytes_, data + Begin_ + converted.Written, converted.Left);
+        Ansi::FromUtf8InPlace(data + from, End_ - from, Exhausted_);
+    std::memcpy(CutOffBytes_, data + from + converted.Written, converted.Left);
     CutOff_ = converted.Left;
-    End_ = Begin_ + converted.Written;
+    End_ = from + converted.Written;
 }
 
 std::size_t LineReader::ReadFirstBuffer(char* into, std::size_t size) {
@@ -141,19 +219,10 @@ void LineReader::SkipPendingLineFeed() {
     while (Begin_ == End_ && !Exhausted_) {
         Fill();
     }
-    if (Begin_ < End_ && Buffer_.Data()[Begin_] == LineFeed) {
+    if (Begin_ < End_ && Data()[Begin_] == LineFeed) {
         ++Begin_;
     }
     PendingLineFeed_ = false;
-}
-
-bool LineReader::AtEnd() {
-    SkipPendingLineFeed();
-    // A short read is no end: keep reading until the file itself says so.
-    while (Begin_ == End_ && !Exhausted_) {
-        Fill();
-    }
-    return Begin_ == End_;
 }
 
 const char* LineReader::FindLineEnd(const char* start, std::size_t available) {
@@ -177,77 +246,58 @@ const char* LineReader::FindLineEnd(const char* start, std::size_t available) {
     return cr;
 }
 
-std::string_view LineReader::ReadLine() {
+BufferedLines LineReader::Buffered() {
     SkipPendingLineFeed();
-    LongLineSize_ = 0;
-    bool spansBuffers = false;
     for (;;) {
-        char* const start = Buffer_.Data() + Begin_;
-        if (const char* found = FindLineEnd(start, End_ - Begin_)) {
-            const auto length = static_cast<std::size_t>(found - start);
-            Begin_ += length + 1;
-            return EndLine(start, length, spansBuffers);
+        const char* const start = Data() + Begin_;
+        const std::size_t held = End_ - Begin_;
+        // Only what the last fill added to a line is searched again, or a long line would be
+        // searched once per read.
+        const char* const unsearched = start + Searched_;
+        if (Ends_ == LineEnds::Undecided) {
+            FindLineEnd(unsearched, held - Searched_);
         }
-        AppendToLongLine(start, End_ - Begin_);
-        spansBuffers = true;
-        Begin_ = End_;
+        const char lineEnd = Ends_ == LineEnds::CarriageReturn ? CarriageReturn : LineFeed;
+        std::size_t whole = 0;
+        if (Ends_ != LineEnds::Undecided) {
+            if (const char* last = LastPlace(unsearched, held - Searched_, lineEnd)) {
+                whole = static_cast<std::size_t>(last - start) + 1;
+                if (lineEnd == CarriageReturn && whole < held && start[whole] == LineFeed) {
+                    ++whole; // the LF of a CR LF
+                }
+            }
+        }
         if (Exhausted_) {
-            return {LongLine_.get(), LongLineSize_};
+            whole = held; // the last line needs no line end
         }
+        if (whole > 0 || Exhausted_) {
+            Handed_ = whole;
+            return {{start, whole}, lineEnd};
+        }
+        Searched_ = held;
         Fill();
     }
-}
-
-std::string_view LineReader::EndLine(const char* start, std::size_t length, bool spansBuffers) {
-    // With CR ends, an LF right after belongs to this line end; with LF ends, a CR right
-    // before it does.
-    const bool lineFeedEnds = Ends_ == LineEnds::LineFeed;
-    PendingLineFeed_ = !lineFeedEnds;
-    if (spansBuffers) {
-        AppendToLongLine(start, length);
-        start = LongLine_.get();
-        length = LongLineSize_;
-    }
-    if (lineFeedEnds && length > 0 && start[length - 1] == CarriageReturn) {
-        --length;
-    }
-    return {start, length};
-}
-
-void LineReader::AppendToLongLine(const char* bytes, std::size_t size) {
-    if (size == 0) {
-        return; // a fill that gave nothing yet
-    }
-    if (size > LongLineCapacity_ - LongLineSize_) {
-        // realloc() moves a large block by remapping its pages, so a line of a gigabyte is
-        // neither copied again at each doubling nor touched twice.
-        const std::size_t capacity = std::max(LongLineSize_ + size, 2 * LongLineCapacity_);
-        void* grown = std::realloc(LongLine_.get(), capacity);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        LongLine_.release();
-        LongLine_.reset(static_cast<char*>(grown));
-        LongLineCapacity_ = capacity;
-    }
-    std::memcpy(LongLine_.get() + LongLineSize_, bytes, size);
-    LongLineSize_ += size;
-}
-
-BufferedLines LineReader::Buffered() {
-    if (PendingLineFeed_ || Ends_ == LineEnds::Undecided) {
-        return {}; // AtEnd() has not yet settled where the next line starts, or how lines end
-    }
-    return {{Buffer_.Data() + Begin_, End_ - Begin_},
-            Ends_ == LineEnds::LineFeed ? LineFeed : CarriageReturn};
 }
 
 void LineReader::Consume(std::size_t size) {
     if (size == 0) {
         return;
     }
+    const char* const start = Data() + Begin_;
+    const bool atFileEnd = Exhausted_ && size == End_ - Begin_;
+    const bool afterLineEnd =
+        size <= Handed_ &&
+        (start[size - 1] == (Ends_ == LineEnds::CarriageReturn ? CarriageReturn : LineFeed) ||
+         (Ends_ == LineEnds::CarriageReturn && size >= 2 && start[size - 1] == LineFeed &&
+          start[size - 2] == CarriageReturn));
+    if (size > Handed_ || (!afterLineEnd && !atFileEnd)) {
+        throw std::logic_error("LineReader::Consume: " + std::to_string(size) +
+                               " bytes end no line of the " + std::to_string(Handed_) +
+                               " handed out");
+    }
     Begin_ += size;
+    Handed_ -= size;
+    Searched_ = 0;
     // An LF that may follow in the next buffer belongs to a CR that ended the last line.
-    PendingLineFeed_ =
-        Ends_ == LineEnds::CarriageReturn && Buffer_.Data()[Begin_ - 1] == CarriageReturn;
+    PendingLineFeed_ = Ends_ == LineEnds::CarriageReturn && start[size - 1] == CarriageReturn;
 }

@@ -5,9 +5,10 @@
 // an LF or a CR LF ends a line and a lone CR is ordinary. Ctrl-Z ends the file, the last line
 // needs no line end. A file that starts with the UTF-8 mark, or whose first 64 KiB hold UTF-8
 // and nothing that is not, is converted to Windows-1252 as it is read; every other file is
-// Windows-1252 already. It reads through one small buffer and holds at most that buffer and
-// one line, however large the file; lines have no length limit. Its bytes come from a
-// ByteSource, the file by default. It knows nothing of what the lines mean.
+// Windows-1252 already. It reads through one small buffer, which it hands out up to the last
+// line end it holds, and grows only for a line longer than itself: it holds at most that buffer
+// and one line, however large the file; lines have no length limit. Its bytes come
+// from a ByteSource, the file by default. It knows nothing of what the lines mean.
 
 #include "ByteSource.h"
 #include "FileSource.h"
@@ -38,9 +39,6 @@ public:
     // Opens through the source: for a file, read-only, and only a regular file once links
     // are followed (FIFOs fail without blocking).
     bool Open(const std::string& name) override;
-    bool AtEnd() override;
-    std::string_view ReadLine() override;
-    // What the buffer holds from the next line on.
     BufferedLines Buffered() override;
     void Consume(std::size_t size) override;
     void Close() override;
@@ -49,45 +47,49 @@ private:
     enum class LineEnds { Undecided, CarriageReturn, LineFeed };
     enum class Encoding { Undecided, Windows1252, Utf8 };
 
-    // Refills the empty buffer; afterwards it is still empty only at the end of the file.
+    // Reads more after the bytes held, which hold no whole line; afterwards it holds more, or
+    // the file's last bytes.
     void Fill();
+    // Makes room for at least size bytes, keeping what the buffer holds up to End_.
+    void Grow(std::size_t size);
+    // The first offset from offset on where the buffer's memory is on a page boundary.
+    std::size_t PageBoundaryFrom(std::size_t offset) const;
+    char* Data() const { return Grown_ ? Grown_.get() : Buffer_.Data(); }
+    std::size_t Capacity() const { return Grown_ ? GrownSize_ : Buffer_.Size(); }
     // The first fill reads until the buffer is full, so that the encoding is decided on the
     // same bytes however the source cuts its reads.
     std::size_t ReadFirstBuffer(char* into, std::size_t size);
     void SkipPendingLineFeed();
-    // Converts what a fill gave of a UTF-8 file, before its lines are cut; a sequence cut off
-    // at the end waits for the next fill.
-    void Convert();
+    // Converts what a fill gave of a UTF-8 file from from, before its lines are cut; a
+    // sequence cut off at the end waits for the next fill.
+    void Convert(std::size_t from);
     // The end of the line that starts at start, within the next available bytes, or null;
     // settles the convention on the file's first line end.
     const char* FindLineEnd(const char* start, std::size_t available);
-    // The line of the given bytes, just ended: whole, or the end of a line begun in earlier
-    // buffers.
-    std::string_view EndLine(const char* start, std::size_t length, bool spansBuffers);
 
     FileSource OwnFile_;
     ByteSource& Bytes_;
     bool IsOpen_ = false;
     std::size_t ReadSize_; // what one fill asks of the source
-    // Every read lands at ReadStart, a page boundary; a UTF-8 sequence cut off by the last
-    // read is put back just before it.
+    // Every read lands on a page boundary: at ReadStart, or past a long line kept from the last
+    // buffer. A UTF-8 sequence cut off by the last read is put back just before it.
     static constexpr std::size_t ReadStart = PageBuffer::PageSize;
     PageBuffer Buffer_;
+    struct FreeMemory {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    // In Buffer_'s place once a line longer than it is read, until the file is closed; grown
+    // with realloc().
+    std::unique_ptr<char, FreeMemory> Grown_;
+    std::size_t GrownSize_ = 0;
     std::size_t Begin_ = 0;
     std::size_t End_ = 0;
+    std::size_t Handed_ = 0;       // what Buffered last handed out and Consume has not taken
+    std::size_t Searched_ = 0;     // the bytes from Begin_ known to hold no line end
     bool Exhausted_ = false;       // the buffer holds the last bytes: the file's end or a Ctrl-Z
     bool PendingLineFeed_ = false; // the last line ended in CR; an LF right after belongs to it
     LineEnds Ends_ = LineEnds::Undecided;
     Encoding Encoding_ = Encoding::Undecided;
     char CutOffBytes_[3] = {}; // the start of a UTF-8 sequence that the last read cut off
     std::size_t CutOff_ = 0;
-    void AppendToLongLine(const char* bytes, std::size_t size);
-
-    struct FreeMemory {
-        void operator()(char* memory) const { std::free(memory); }
-    };
-    // A line that did not fit in what the buffer held, grown with realloc().
-    std::unique_ptr<char, FreeMemory> LongLine_;
-    std::size_t LongLineSize_ = 0;
-    std::size_t LongLineCapacity_ = 0;
 };

@@ -3,9 +3,6 @@
 #include "Ansi.h"
 #include "CpuFeatures.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 // Every x86-64 processor of the last decade has AVX2; others take the plain loop.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANE_AVX2_PATH
@@ -190,12 +187,9 @@ bool WordMatcher::Matches(std::string_view line) const {
     return true;
 }
 
-bool WordMatcher::MatchesCandidate(std::string_view line, std::size_t place) const {
-    if (RequiredIsTheWord_ && place < line.size() &&
-        Required_.Upper.size() <= line.size() - place) {
-        return true;
-    }
-    return Matches(line);
+bool WordMatcher::Confirms(std::string_view line, std::size_t place) const {
+    return RequiredIsTheWord_ && place < line.size() &&
+           Required_.Upper.size() <= line.size() - place;
 }
 
 bool WordMatcher::HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const {
@@ -257,96 +251,29 @@ bool WordMatcher::FoldsAround(std::string_view text, std::size_t at, std::string
     return true;
 }
 
-namespace {
-
-#if defined(MORVANE_AVX2_PATH)
-// Counts from at in rounds of 64 bytes, at most 255 to a byte lane before the lanes are summed;
-// at is left where the rounds stopped.
-__attribute__((target("avx2"))) std::int64_t CountByteAvx2(std::string_view text, char byte,
-                                                           std::size_t& at) {
-    const __m256i wanted = _mm256_set1_epi8(byte);
-    std::int64_t count = 0;
-    while (text.size() - at >= 64) {
-        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 64, 255);
-        __m256i low = _mm256_setzero_si256();
-        __m256i high = _mm256_setzero_si256();
-        for (std::size_t round = 0; round < rounds; ++round, at += 64) {
-            // A lambda would not take the function's target: the loads are written out.
-            const __m256i* block = reinterpret_cast<const __m256i*>(text.data() + at);
-            low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(block), wanted));
-            high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(block + 1), wanted));
-        }
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i sums =
-            _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
-        count += _mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3);
-    }
-    return count;
-}
-#endif
-
-// How many times byte occurs in text, as fast as memchr.
-std::int64_t CountByte(std::string_view text, char byte) {
-    std::int64_t count = 0;
-    std::size_t at = 0;
-#if defined(MORVANE_AVX2_PATH)
-    if (CpuFeatures::HasAvx2()) {
-        count = CountByteAvx2(text, byte, at);
-    }
-#endif
-#if defined(__SSE2__)
-    // SSE2 is part of x86-64 itself: no processor check. Each byte of two vectors counts a
-    // match as -1, for at most 255 rounds before the bytes are summed.
-    const __m128i wanted = _mm_set1_epi8(byte);
-    const auto load = [&text](std::size_t from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    };
-    while (text.size() - at >= 32) {
-        const std::size_t rounds = std::min<std::size_t>((text.size() - at) / 32, 255);
-        __m128i low = _mm_setzero_si128();
-        __m128i high = _mm_setzero_si128();
-        for (std::size_t round = 0; round < rounds; ++round, at += 32) {
-            low = _mm_sub_epi8(low, _mm_cmpeq_epi8(load(at), wanted));
-            high = _mm_sub_epi8(high, _mm_cmpeq_epi8(load(at + 16), wanted));
-        }
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i sums = _mm_add_epi64(_mm_sad_epu8(low, zero), _mm_sad_epu8(high, zero));
-        count += _mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4);
-    }
-#endif
-    for (; at < text.size(); ++at) {
-        count += text[at] == byte;
-    }
-    return count;
-}
-} // namespace
-
-std::size_t WordMatcher::FirstCandidatePlace(std::string_view text, char lineEnd,
-                                             std::int64_t& lineEnds) const {
+std::size_t WordMatcher::FirstCandidatePlace(std::string_view text) const {
     constexpr std::size_t NotFound = std::string_view::npos;
-    lineEnds = 0;
-    std::size_t place = 0;
     if (Words_.empty()) {
-        lineEnds = std::count(text.begin(), text.end(), lineEnd);
-        place = NotFound;
-    } else if (!VerifiesRequired_) {
-        place = Required_.Upper.empty() ? 0 : FindCounting(text, Required_, lineEnd, lineEnds);
-    } else {
-        // The piece is often a single common letter, found many times before a place folds
-        // to the word: each search stops short, so the line ends are counted once, after.
-        for (std::size_t from = 0;;) {
-            const std::size_t found = Find(text.substr(from), Required_);
-            if (found == NotFound ||
-                FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
-                place = found == NotFound ? NotFound : from + found;
-                break;
-            }
-            from += found + 1;
-        }
-        lineEnds = CountByte(text.substr(0, place), lineEnd);
+        return NotFound;
     }
-    return place;
+    if (Required_.Upper.empty()) {
+        return 0;
+    }
+    if (!VerifiesRequired_) {
+        return Find(text, Required_);
+    }
+    // The piece is often a single common letter, found many times before a place folds to
+    // the word.
+    for (std::size_t from = 0;;) {
+        const std::size_t found = Find(text.substr(from), Required_);
+        if (found == NotFound) {
+            return NotFound;
+        }
+        if (FoldsAround(text, from + found, BeforeRequired_, AfterRequired_)) {
+            return from + found;
+        }
+        from += found + 1;
+    }
 }
 
 namespace {
@@ -413,24 +340,15 @@ inline std::size_t FirstConfirmed(const char* block, std::uint32_t candidates,
 }
 
 // Filters 32 candidate starts at a time and compares only those in full. Nothing in the loop
-// calls out, so that the filter stays in registers. When asked, it counts in the same pass the
-// line-end bytes before what it returns: the block it loads for them is in the cache already.
-template <bool CountsEnds>
+// calls out, so that the filter stays in registers.
 __attribute__((target("avx2,popcnt"))) std::size_t
 FindAvx2(std::string_view text, const std::string& word, std::size_t rare, std::size_t otherRare,
-         const unsigned char* upper, const unsigned char* partner, char lineEnd,
-         std::int64_t& passedEnds) {
+         const unsigned char* upper, const unsigned char* partner) {
     constexpr std::size_t NotFound = std::string_view::npos;
     const char* data = text.data();
-    const auto countRest = [&](std::size_t from, std::size_t found) {
-        if constexpr (CountsEnds) {
-            passedEnds += std::count(data + from, data + std::min(found, text.size()), lineEnd);
-        }
-        return found;
-    };
     const std::size_t lastStart = text.size() - word.size();
     if (lastStart < 31) {
-        return countRest(0, FindFrom(text, word, rare, otherRare, upper));
+        return FindFrom(text, word, rare, otherRare, upper);
     }
     const auto both = [&](std::size_t at) {
         return std::pair(word[at],
@@ -440,28 +358,18 @@ FindAvx2(std::string_view text, const std::string& word, std::size_t rare, std::
     const auto [otherUpper, otherLower] = both(otherRare);
     const Fits fits{_mm256_set1_epi8(rareUpper), _mm256_set1_epi8(rareLower),
                     _mm256_set1_epi8(otherUpper), _mm256_set1_epi8(otherLower)};
-    const __m256i endByte = _mm256_set1_epi8(lineEnd);
-    std::int64_t count = 0;
     std::size_t at = 0;
     for (; at + 31 <= lastStart; at += 32) {
         const std::uint32_t candidates = CandidatesAvx2(data + at, rare, otherRare, fits);
-        std::uint32_t endBits = 0;
-        if constexpr (CountsEnds) {
-            endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)), endByte)));
-        }
         if (candidates != 0) {
             const std::size_t found = FirstConfirmed(data + at, candidates, word, upper);
             if (found != NotFound) {
-                passedEnds += count + __builtin_popcount(endBits & ((1u << found) - 1));
                 return at + found;
             }
         }
-        count += __builtin_popcount(endBits);
     }
-    passedEnds += count;
     if (at > lastStart) {
-        return countRest(at, NotFound);
+        return NotFound;
     }
     // The last few starts: one more block that ends at the last start, without the starts
     // already tested.
@@ -469,7 +377,7 @@ FindAvx2(std::string_view text, const std::string& word, std::size_t rare, std::
     const std::uint32_t untested = 0xFFFFFFFFu << (at - start);
     const std::size_t found = FirstConfirmed(
         data + start, CandidatesAvx2(data + start, rare, otherRare, fits) & untested, word, upper);
-    return countRest(at, found == NotFound ? NotFound : start + found);
+    return found == NotFound ? NotFound : start + found;
 }
 #endif
 
@@ -481,28 +389,9 @@ std::size_t WordMatcher::Find(std::string_view text, const Pattern& pattern) con
     }
 #if defined(MORVANE_AVX2_PATH)
     if (HasAvx2()) {
-        std::int64_t uncounted = 0;
-        return FindAvx2<false>(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
-                               Partner_.data(), '\n', uncounted);
+        return FindAvx2(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
+                        Partner_.data());
     }
 #endif
     return FindFrom(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data());
-}
-
-std::size_t WordMatcher::FindCounting(std::string_view text, const Pattern& pattern, char lineEnd,
-                                      std::int64_t& count) const {
-    if (pattern.Upper.size() > text.size()) {
-        count += std::count(text.begin(), text.end(), lineEnd);
-        return std::string_view::npos;
-    }
-#if defined(MORVANE_AVX2_PATH)
-    if (HasAvx2()) {
-        return FindAvx2<true>(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data(),
-                              Partner_.data(), lineEnd, count);
-    }
-#endif
-    const std::size_t found =
-        FindFrom(text, pattern.Upper, pattern.Rare, pattern.OtherRare, Upper_.data());
-    count += std::count(text.begin(), text.begin() + std::min(found, text.size()), lineEnd);
-    return found;
 }

@@ -49,19 +49,17 @@ public:
                          AccentRule accents = AccentRule::Kept);
 
     bool Matches(std::string_view line) const;
-    // Matches(line), given where FirstCandidatePlace found the piece in it (at or past its end
-    // when the piece ran over the line end): with a single word that is the piece, the word is
-    // there and nothing more is searched.
-    bool MatchesCandidate(std::string_view line, std::size_t place) const;
+    // Whether the line matches already because FirstCandidatePlace found the piece at place in
+    // it (at or past its end when the piece ran over the line end): so with a single word that
+    // is the piece. When not, Matches is to judge the line.
+    bool Confirms(std::string_view line, std::size_t place) const;
     // A place in text before which no line ends that can match: where text first holds, in
     // either letter case, the piece that every matching line holds as it is (the longest word,
     // likely the rarest; the part of a dotted code before its dot; with folded accents, the
     // longest run of a word's bytes that no accented letter folds into, at a place whose bytes
     // around it fold to the whole word), or npos when text holds it nowhere. 0 when no such
-    // piece exists, npos with no word, since no line matches. In the same pass it counts into
-    // lineEnds the lineEnd bytes before the place, or in all of text for npos.
-    std::size_t FirstCandidatePlace(std::string_view text, char lineEnd,
-                                    std::int64_t& lineEnds) const;
+    // piece exists, npos with no word, since no line matches.
+    std::size_t FirstCandidatePlace(std::string_view text) const;
 
 private:
     struct Pattern {
@@ -77,10 +75,6 @@ private:
     static Pattern MakePattern(std::string upper);
     // The first position where text holds the pattern in either letter case, or npos.
     std::size_t Find(std::string_view text, const Pattern& pattern) const;
-    // The same, adding to count the lineEnd bytes in text before that position (in all of text
-    // for npos).
-    std::size_t FindCounting(std::string_view text, const Pattern& pattern, char lineEnd,
-                             std::int64_t& count) const;
     // Whether the line holds the word in another form than as typed: without its dot, or in
     // the line's folded form. folded tells whether FoldedLine_ holds this line's already.
     bool HoldsOtherForm(std::string_view line, const Word& word, bool& folded) const;

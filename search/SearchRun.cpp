@@ -70,36 +70,38 @@ SearchOutcome SearchRun::Scan(SearchView& view) {
 }
 
 void SearchRun::ScanLines(SearchView& view, const WordMatcher& matcher) {
-    // The flag first: asking whether the file is at its end may read, and a stopped search
-    // never reads again.
-    while (KeepScanning_ && !Lines_.AtEnd()) {
+    // The flag first: asking for the lines ahead may read, and a stopped search never reads
+    // again.
+    while (KeepScanning_) {
+        const BufferedLines lines = Lines_.Buffered();
+        if (lines.Bytes.empty()) {
+            return;
+        }
         // The first two lines are always read: the version text, and the heading.
-        if (LineCount_ >= 2 && ScanAhead(view, matcher)) {
+        if (LineCount_ < 2) {
+            const BufferedLines::Line line = lines.LineAt(0);
+            Lines_.Consume(line.Next);
+            if (++LineCount_ == 1) {
+                view.SetVersionText(TrimBlanks(line.Text)); // a view: line 1 may be the whole file
+            }
+            view.SetProgressPosition(ClampTo32Bits(LineCount_));
+            if (!view.PumpEvents()) {
+                KeepScanning_ = false;
+            }
             continue;
         }
-        const std::string_view line = Lines_.ReadLine();
-        ++LineCount_;
-        if (LineCount_ == 1) {
-            view.SetVersionText(TrimBlanks(line)); // a view: line 1 may be the whole file
-        }
-        view.SetProgressPosition(ClampTo32Bits(LineCount_));
-        if (LineCount_ > 2 && matcher.Matches(line)) {
-            AddLine(view, line);
-        }
-        if (!view.PumpEvents()) {
-            KeepScanning_ = false;
-        }
+        ScanAhead(view, matcher, lines);
     }
 }
 
-bool SearchRun::ScanAhead(SearchView& view, const WordMatcher& matcher) {
-    LookAhead ahead(Lines_.Buffered(), matcher);
+void SearchRun::ScanAhead(SearchView& view, const WordMatcher& matcher, BufferedLines lines) {
+    LookAhead ahead(lines, matcher);
     LookAhead::Step step;
     while (KeepScanning_ && ahead.Next(step)) {
-        const bool read = step.Passed == 0;
-        LineCount_ += read ? 1 : step.Passed;
+        LineCount_ += step.Lines;
         view.SetProgressPosition(ClampTo32Bits(LineCount_));
-        if (read && matcher.MatchesCandidate(step.Line, step.Place)) {
+        if (step.Kind == LookAhead::StepKind::Confirmed ||
+            (step.Kind == LookAhead::StepKind::Candidate && matcher.Matches(step.Line))) {
             AddLine(view, step.Line);
         }
         if (!view.PumpEvents()) {
@@ -107,7 +109,6 @@ bool SearchRun::ScanAhead(SearchView& view, const WordMatcher& matcher) {
         }
     }
     Lines_.Consume(ahead.Consumed());
-    return ahead.Consumed() > 0;
 }
 
 void SearchRun::AddLine(SearchView& view, std::string_view line) {

@@ -1,12 +1,13 @@
 #pragma once
 
-// Morvane's search core. A LineReader fills its buffer from the reference file, hands it out and
-// takes back what was used; the SearchRun finds in it, through a LookAhead, the lines that may
-// match and counts those it passes over, and a WordMatcher tests each of those against the words
-// of the query. The run drives one search from the query text to the closing beep, handing every
-// result, count and progress step to a SearchView: the window, the command line, or a test's
-// recording fake. Nothing in this layer knows which one it talks to, and nothing here depends on
-// anything but the base's text conversions, errors and buffers and the standard library.
+// Morvane's search core. A LineReader fills its buffer from the reference file, hands out the
+// whole lines it holds and takes back what was used; the SearchRun finds in them, through a
+// LookAhead, the lines that may match and counts those it passes over, and a WordMatcher tests
+// each of those against the words of the query, unless the place found already proves it. The run
+// drives one search from the query text to the closing beep, handing every result, count and
+// progress step to a SearchView: the window, the command line, or a test's recording fake. Nothing
+// in this layer knows which one it talks to, and nothing here depends on anything but the base's
+// text conversions, errors and buffers and the standard library.
 
 #include "LineSource.h"
 #include "Query.h"
@@ -52,9 +53,8 @@ public:
 private:
     SearchOutcome Scan(SearchView& view);
     void ScanLines(SearchView& view, const WordMatcher& matcher);
-    // Takes the lines the source holds ahead, as far as they tell, and returns whether it took
-    // any: when not, the next line is to be read.
-    bool ScanAhead(SearchView& view, const WordMatcher& matcher);
+    // Takes the lines the source holds ahead, as far as the search goes on.
+    void ScanAhead(SearchView& view, const WordMatcher& matcher, BufferedLines lines);
     void AddLine(SearchView& view, std::string_view line);
     void ShowCounts(SearchView& view);
 

@@ -21,18 +21,16 @@ public:
         Read_ = 0;
         return true;
     }
-    bool AtEnd() override { return Read_ == Total_; }
-    std::string_view ReadLine() override {
-        ++Read_;
-        if (Read_ > 2 && Read_ < Total_) {
-            return Body_;
-        }
-        return Read_ == 1 ? Version : Read_ == 2 ? Heading : std::string_view(Last_);
-    }
-    // The body lines still ahead, at most LookaheadLines of them and never the last line.
+    // The version line, the heading and the last line one at a time; the body lines still
+    // ahead at most LookaheadLines at a time.
     BufferedLines Buffered() override {
-        if (Read_ < 2) {
+        if (Read_ == Total_) {
             return {};
+        }
+        if (Read_ < 2 || Read_ == Total_ - 1) {
+            Single_ = Read_ == 0 ? Version : Read_ == 1 ? Heading : std::string_view(Last_);
+            Single_ += '\n';
+            return {Single_, '\n'};
         }
         if (Block_.empty()) {
             for (std::int64_t i = 0; i < LookaheadLines; ++i) {
@@ -46,7 +44,11 @@ public:
                 '\n'};
     }
     void Consume(std::size_t size) override {
-        Read_ += static_cast<std::int64_t>(size / (Body_.size() + 1));
+        if (Read_ < 2 || Read_ == Total_ - 1) {
+            Read_ += size > 0 ? 1 : 0;
+        } else {
+            Read_ += static_cast<std::int64_t>(size / (Body_.size() + 1));
+        }
     }
     void Close() override {}
 
@@ -62,7 +64,8 @@ private:
     std::int64_t Read_ = 0;
     std::string Body_;
     std::string Last_;
-    std::string Block_; // LookaheadLines bodies, each with its LF, made when first asked for
+    std::string Block_;  // LookaheadLines bodies, each with its LF, made when first asked for
+    std::string Single_; // a line handed out alone, with its LF
 };
 
 // A body line that matches "zq": every byte but the line ends, each after "a\xE9", then a long

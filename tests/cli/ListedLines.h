@@ -2,6 +2,8 @@
 
 // A LineSource that hands out a fixed list of lines, bytes a file could never hold included (a
 // CR inside a line), and can fail at a chosen line as a broken disc or exhausted memory would.
+// It hands out one line at a time, as if it were the file's last, so that none of its bytes is
+// taken for a line end.
 
 #include "LineSource.h"
 
@@ -18,8 +20,8 @@ public:
     ListedLines& FailAt(std::size_t line, std::function<void()> fail);
 
     bool Open(const std::string&) override;
-    bool AtEnd() override { return Next_ == Lines_.size(); }
-    std::string_view ReadLine() override;
+    BufferedLines Buffered() override;
+    void Consume(std::size_t size) override;
     void Close() override { IsOpen = false; }
 
     bool IsOpen = false;
@@ -27,6 +29,7 @@ public:
 private:
     std::vector<std::string> Lines_;
     std::size_t Next_ = 0;
+    bool Failed_ = false; // the failing line's call to Fail was made
     std::size_t FailingLine_ = 0;
     std::function<void()> Fail_;
 };

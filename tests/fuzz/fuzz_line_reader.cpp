@@ -41,24 +41,26 @@ void ReadAndCompare(LineReader& reader, const Expected& expected, std::size_t li
             LookAhead::Step step;
             while (number < lineLimit && ahead.Next(step)) {
                 FUZZ_CHECK(number < expected.Lines.size());
-                if (step.Passed == 0) {
+                if (step.Kind != LookAhead::StepKind::Passed) {
                     const std::string& line = expected.Lines[number++].Text;
-                    FUZZ_CHECK(step.Line == line);
-                    FUZZ_CHECK(matcher.MatchesCandidate(step.Line, step.Place) ==
-                               PlainRules::Matches(line, expected.Words, expected.Accents));
+                    const bool matches =
+                        PlainRules::Matches(line, expected.Words, expected.Accents);
+                    FUZZ_CHECK(step.Lines == 1 && step.Line == line);
+                    FUZZ_CHECK((step.Kind == LookAhead::StepKind::Confirmed ||
+                                matcher.Matches(step.Line)) == matches);
+                    FUZZ_CHECK(step.Kind != LookAhead::StepKind::Confirmed || matches);
                     continue;
                 }
-                FUZZ_CHECK(step.Passed > 0 &&
-                           static_cast<std::size_t>(step.Passed) <= expected.Lines.size() - number);
-                for (std::int64_t i = 0; i < step.Passed; ++i) {
+                FUZZ_CHECK(step.Lines > 0 &&
+                           static_cast<std::size_t>(step.Lines) <= expected.Lines.size() - number);
+                for (std::int64_t i = 0; i < step.Lines; ++i) {
                     FUZZ_CHECK(!PlainRules::Matches(expected.Lines[number++].Text, expected.Words,
                                                     expected.Accents));
                 }
             }
+            FUZZ_CHECK(ahead.Consumed() > 0); // whole lines are always handed out
             reader.Consume(ahead.Consumed());
-            if (ahead.Consumed() > 0) {
-                continue; // AtEnd() comes before every read
-            }
+            continue;
         }
         FUZZ_CHECK(reader.ReadLine() == expected.Lines[number].Text);
         ++number;

@@ -7,6 +7,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "LineReader.h"
+#include "LookAhead.h"
 #include "PlainRules.h"
 #include "Query.h"
 #include "RecordingView.h"
@@ -50,10 +51,9 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
     const bool matches = PlainRules::Matches(line, words, accents);
     FUZZ_CHECK(matcher.Matches(line) == matches);
     // Judged at the place the look-ahead would give, the line still matches as it does alone.
-    std::int64_t ends = 0;
-    const std::size_t place = matcher.FirstCandidatePlace(line, '\t', ends);
-    if (place != std::string_view::npos) {
-        FUZZ_CHECK(matcher.MatchesCandidate(line, place) == matches);
+    const std::size_t place = matcher.FirstCandidatePlace(line);
+    if (place != std::string_view::npos && matcher.Confirms(line, place)) {
+        FUZZ_CHECK(matches);
     }
 }
 
@@ -61,17 +61,12 @@ void CheckLine(std::string_view line, const WordMatcher& matcher,
 void CheckCandidatePlace(std::string_view text, const std::vector<PlainRules::PlainLine>& lines,
                          const WordMatcher& matcher, const std::vector<std::string>& words,
                          PlainRules::Accents accents) {
-    // The line ends before the place are counted in the same pass; either byte may be asked for.
+    const std::size_t found = matcher.FirstCandidatePlace(text);
+    // The line ends before the place, counted after it is found; either byte may be counted.
     for (const char lineEnd : {'\r', '\n'}) {
-        std::int64_t ends = -1;
-        const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
-        FUZZ_CHECK(ends == std::count(text.begin(),
-                                      text.begin() +
-                                          static_cast<std::ptrdiff_t>(std::min(place, text.size())),
-                                      lineEnd));
+        const std::string_view before = text.substr(0, found);
+        FUZZ_CHECK(CountByte(before, lineEnd) == std::count(before.begin(), before.end(), lineEnd));
     }
-    std::int64_t ends = 0;
-    const std::size_t found = matcher.FirstCandidatePlace(text, '\n', ends);
     for (const PlainRules::PlainLine& line : lines) {
         if (line.Start + line.Text.size() < found) {
             FUZZ_CHECK(!PlainRules::Matches(line.Text, words, accents));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineRules,
                                     std::to_string(std::get<1>(info.param));
                          });
 
+// What the reader hands out holds whole lines only, cut by the same rules: a line is never cut
+// where a buffer ends.
+TEST_P(LineRules, HandsOutWholeLinesAtEveryBufferSize) {
+    const auto& [lineCase, bufferSize] = GetParam();
+    ScriptedSource bytes(lineCase.Bytes);
+    LineReader reader(bytes, bufferSize);
+    ASSERT_TRUE(reader.Open("CIM10.TXT"));
+    std::vector<std::string> lines;
+    for (BufferedLines held = reader.Buffered(); !held.Bytes.empty(); held = reader.Buffered()) {
+        for (std::size_t start = 0; start < held.Bytes.size();) {
+            const BufferedLines::Line line = held.LineAt(start);
+            lines.emplace_back(line.Text);
+            start = line.Next;
+        }
+        reader.Consume(held.Bytes.size());
+    }
+    EXPECT_EQ(lines, lineCase.Lines);
+}
+
 TEST(LineReader, ReadsLinesFarLongerThanItsBuffer) {
     TempDirectory directory;
     const std::string longLine(1'000'003, 'x');
@@ -170,6 +190,43 @@ TEST(LineReader, EveryReadLandsOnAPageBoundary) {
     }
 }
 
+// Consume takes only what ends where a line does, within what was handed out; anything else
+// is the caller's fault.
+struct ConsumeCase {
+    const char* Name;
+    std::string Bytes;
+    std::size_t Size;
+    bool Taken;
+};
+
+class ConsumedAmounts : public testing::TestWithParam<ConsumeCase> {};
+
+TEST_P(ConsumedAmounts, EndAtALineEndWithinWhatWasHandedOut) {
+    const ConsumeCase& row = GetParam();
+    ScriptedSource bytes(row.Bytes);
+    LineReader reader(bytes);
+    ASSERT_TRUE(reader.Open("CIM10.TXT"));
+    ASSERT_FALSE(reader.Buffered().Bytes.empty());
+    if (row.Taken) {
+        EXPECT_NO_THROW(reader.Consume(row.Size));
+    } else {
+        EXPECT_THROW(reader.Consume(row.Size), std::logic_error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsumedAmounts,
+    testing::Values(ConsumeCase{"nothing", "ab\r\ncd\r\n", 0, true},
+                    ConsumeCase{"after_a_cr_lf", "ab\r\ncd\r\n", 4, true},
+                    ConsumeCase{"after_the_cr_of_a_cr_lf_in_a_cr_file", "ab\r\ncd\r\n", 3, true},
+                    ConsumeCase{"all_handed_out", "ab\r\ncd\r\n", 8, true},
+                    ConsumeCase{"inside_a_line", "ab\r\ncd\r\n", 1, false},
+                    ConsumeCase{"past_what_was_handed_out", "ab\r\ncd\r\n", 9, false},
+                    ConsumeCase{"to_the_end_of_an_unended_last_line", "ab\ncd", 5, true},
+                    ConsumeCase{"inside_an_unended_last_line", "ab\ncd", 4, false},
+                    ConsumeCase{"at_a_lone_lf_of_a_cr_file", "ab\rc\nd\r", 5, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
     TempDirectory directory;
     const std::string path = directory.Write("CIM10.TXT", "abcdefgh\r\n");
@@ -179,9 +236,8 @@ TEST(LineReader, ReadErrorsAreThrownWithTheirCode) {
     bytes.Fail = [] { throw IoError::FromErrno(EIO); };
     LineReader reader(bytes, 4);
     ASSERT_TRUE(reader.Open(path));
-    ASSERT_FALSE(reader.AtEnd());
     try {
-        reader.ReadLine();
+        reader.ReadLine(); // the first line is whole only after the second read
         FAIL() << "the second read should have failed";
     } catch (const IoError& error) {
         EXPECT_EQ(error.Code(), 30);

@@ -1,5 +1,6 @@
 #include "Query.h"
 #include "Ansi.h"
+#include "LookAhead.h"
 #include "PlainRules.h"
 
 #include <gtest/gtest.h>
@@ -264,12 +265,12 @@ TEST(FoldedMatching, AgreesWithThePlainRulesAtEveryAlignment) {
     }
 }
 
-// The candidate place in text; the line ends counted on the way must be those before it, or all
-// of them when there is none. Any byte may stand for the line end.
+// The candidate place in text; the line ends the look-ahead counts before it must be those
+// there, or all of them when there is none. Any byte may stand for the line end.
 std::size_t CandidatePlace(const WordMatcher& matcher, std::string_view text, char lineEnd = '\r') {
-    std::int64_t ends = -1;
-    const std::size_t place = matcher.FirstCandidatePlace(text, lineEnd, ends);
-    EXPECT_EQ(ends, std::count(text.begin(), text.begin() + std::min(place, text.size()), lineEnd))
+    const std::size_t place = matcher.FirstCandidatePlace(text);
+    const std::string_view before = text.substr(0, place);
+    EXPECT_EQ(CountByte(before, lineEnd), std::count(before.begin(), before.end(), lineEnd))
         << text;
     return place;
 }

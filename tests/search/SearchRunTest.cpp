@@ -264,8 +264,8 @@ public:
         Fail_();
         return true;
     }
-    bool AtEnd() override { return true; }
-    std::string_view ReadLine() override { return {}; }
+    BufferedLines Buffered() override { return {}; }
+    void Consume(std::size_t) override {}
     void Close() override { ++Closes; }
     int Closes = 0;
 
@@ -409,17 +409,21 @@ public:
         Given_ = 0;
         return true;
     }
-    bool AtEnd() override { return Given_ > Count_; }
-    std::string_view ReadLine() override { return ++Given_ > Count_ ? "C Z99\tfin" : ""; }
     BufferedLines Buffered() override {
+        if (Given_ >= Count_) {
+            return {Given_ == Count_ ? std::string_view(Last) : std::string_view(), '\n'};
+        }
         const auto ahead = static_cast<std::size_t>(
             std::min<std::int64_t>(Count_ - Given_, static_cast<std::int64_t>(Block_.size())));
-        return {std::string_view(Block_).substr(0, Given_ < 2 ? 0 : ahead), '\n'};
+        return {std::string_view(Block_).substr(0, ahead), '\n'};
     }
-    void Consume(std::size_t size) override { Given_ += static_cast<std::int64_t>(size); }
+    void Consume(std::size_t size) override {
+        Given_ += Given_ < Count_ ? static_cast<std::int64_t>(size) : size > 0;
+    }
     void Close() override {}
 
 private:
+    static constexpr std::string_view Last = "C Z99\tfin";
     std::int64_t Count_;
     std::int64_t Given_ = 0;
     std::string Block_;

@@ -39,7 +39,7 @@ OptionReader::OptionReader(int argc, char* const argv[], std::span<const Command
     : List_(argv, argv + argc), Count_(argc), Options_(options) {
     List_.push_back(nullptr);
     // The leading ':' makes getopt_long tell a missing value apart from an unknown option.
-    ShortOptions_ = ":";
+    ShortOptions_.push_back(':');
     for (const CommandOption& row : Options_) {
         // Every name of one option gives one value, or MinGW's getopt_long finds an
         // abbreviation of two of them ambiguous.

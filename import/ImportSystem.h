@@ -54,6 +54,11 @@ public:
     // disc too: returns 0, or the errno of a folder that could not be opened or synced, when
     // the new file is in place but may not outlast a power cut.
     [[nodiscard]] int Commit();
+    // Commits this file and then the other as one: both flushed to disc first, then renamed in
+    // turn with no stop between; when the other's rename fails, this one's old file is put back
+    // (or its new one removed, when there was none), so that on any failure both targets are
+    // as they were. Throws ImportFailure naming the file that failed; returns what Commit does.
+    [[nodiscard]] int CommitWith(ReplacingFile& other);
 
     // How the folder of a renamed file is synced: the system's own unless a test gives another,
     // to fail it as a disc seldom does. Returns the one it replaces.
@@ -64,6 +69,8 @@ public:
 private:
     [[noreturn]] void Fail(const char* what, int errnoValue);
     void Discard() noexcept;
+    // Flushes to disc and closes the temporary file; throws ImportFailure.
+    void Flush();
 
     // The system's part, in PosixSystem.cpp or WindowsSystem.cpp: each gives 0 or an errno.
     // Sets Destination_ to the file to replace, links followed and the path made full where the
@@ -76,6 +83,10 @@ private:
     // Renames Temporary_ over Destination_.
     int Replace();
     void Remove() noexcept;
+    // The bare calls, for a caller that holds the stops itself: a rename over an existing file
+    // or only to a new name, and a removal.
+    static int Rename(const std::string& from, const std::string& to, bool overExisting);
+    static void Unlink(const std::string& name) noexcept;
 
     std::string Target_; // as given, for the messages
     std::string Destination_;

@@ -1,9 +1,12 @@
 #include "StopCleanup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <pthread.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace ImportSystem {
@@ -38,8 +41,17 @@ sigset_t StopSet() {
 }
 
 // What the handler reads: only a lock-free atomic is safe to read in a signal handler.
-std::atomic<const char*> Watched{nullptr};
+std::atomic<const char*> Watched[StopCleanup::MostWatched];
 static_assert(std::atomic<const char*>::is_always_lock_free);
+
+bool AnyWatched() {
+    for (const std::atomic<const char*>& name : Watched) {
+        if (name.load() != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The actions the handlers replaced, by signal number, put back when the file is forgotten and
 // by the handler itself before the signal is raised again.
@@ -52,8 +64,10 @@ bool Installed[NSIG];
 // had before.
 extern "C" void RemoveAndDie(int signal) {
     const int savedErrno = errno;
-    if (const char* name = Watched.exchange(nullptr)) {
-        ::unlink(name);
+    for (std::atomic<const char*>& watched : Watched) {
+        if (const char* name = watched.exchange(nullptr)) {
+            ::unlink(name);
+        }
     }
     if (signal > 0 && signal < NSIG && Installed[signal]) {
         ::sigaction(signal, &Replaced[signal], nullptr);
@@ -86,7 +100,11 @@ StopCleanup::~StopCleanup() {
 }
 
 void StopCleanup::Watch(const std::string& temporary) {
-    Watched = temporary.c_str();
+    std::atomic<const char*>* free = std::find(std::begin(Watched), std::end(Watched), nullptr);
+    if (free == std::end(Watched)) {
+        throw std::logic_error("StopCleanup: too many files watched");
+    }
+    *free = temporary.c_str();
     struct sigaction handler {};
     handler.sa_handler = RemoveAndDie;
     handler.sa_mask = StopSet();
@@ -103,8 +121,15 @@ void StopCleanup::Watch(const std::string& temporary) {
     Replace(SIGXFSZ, ignored);
 }
 
-void StopCleanup::Forget() noexcept {
-    Watched = nullptr;
+void StopCleanup::Forget(const std::string& temporary) noexcept {
+    for (std::atomic<const char*>& watched : Watched) {
+        if (watched.load() == temporary.c_str()) {
+            watched = nullptr;
+        }
+    }
+    if (AnyWatched()) {
+        return;
+    }
     for (int signal = 1; signal < NSIG; ++signal) {
         if (Installed[signal]) {
             ::sigaction(signal, &Replaced[signal], nullptr);

@@ -226,7 +226,7 @@ int ReplacingFile::Replace() {
         if (::rename(Temporary_.c_str(), Destination_.c_str()) != 0) {
             return errno;
         }
-        held.Forget();
+        held.Forget(Temporary_);
     }
     return 0;
 }
@@ -253,7 +253,16 @@ int ReplacingFile::SyncFolderOf(const std::string& file) {
 void ReplacingFile::Remove() noexcept {
     StopCleanup held;
     ::unlink(Temporary_.c_str());
-    held.Forget();
+    held.Forget(Temporary_);
+}
+
+int ReplacingFile::Rename(const std::string& from, const std::string& to, bool) {
+    // The name set aside is the temporary's with a suffix, which no other file takes.
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void ReplacingFile::Unlink(const std::string& name) noexcept {
+    ::unlink(name.c_str());
 }
 
 } // namespace ImportSystem

@@ -1,5 +1,6 @@
 #include "ImportFailure.h"
 #include "ImportSystem.h"
+#include "StopCleanup.h"
 
 #include <cerrno>
 #include <new>
@@ -45,7 +46,7 @@ void ReplacingFile::Write(std::string_view bytes) {
     }
 }
 
-int ReplacingFile::Commit() {
+void ReplacingFile::Flush() {
     if (std::fflush(File_) != 0) {
         Fail("écriture impossible", errno);
     }
@@ -57,11 +58,63 @@ int ReplacingFile::Commit() {
     if (closed != 0) {
         Fail("écriture impossible", errno);
     }
+}
+
+int ReplacingFile::Commit() {
+    Flush();
     if (const int error = Replace()) {
         Fail("impossible de remplacer le fichier", error);
     }
     Temporary_.clear();
     return CurrentFolderSync(Destination_);
+}
+
+int ReplacingFile::CommitWith(ReplacingFile& other) {
+    Flush();
+    other.Flush();
+    // Made before the stops are held: without memory nothing has been renamed yet.
+    const std::string aside = Temporary_ + ".old";
+    int failed = 0;
+    ReplacingFile* failing = this;
+    {
+        StopCleanup held;
+        // This file's old one is set aside, not lost, until the other is in place too.
+        const int setAside = Rename(Destination_, aside, false);
+        const bool hadOld = setAside == 0;
+        if (setAside != 0 && setAside != ENOENT) {
+            failed = setAside;
+        } else if (const int error = Rename(Temporary_, Destination_, true)) {
+            failed = error;
+            if (hadOld) {
+                Rename(aside, Destination_, true);
+            }
+        } else {
+            held.Forget(Temporary_);
+            if (const int otherError = Rename(other.Temporary_, other.Destination_, true)) {
+                failed = otherError;
+                failing = &other;
+                if (hadOld) {
+                    Rename(aside, Destination_, true);
+                } else {
+                    Unlink(Destination_);
+                }
+            } else {
+                held.Forget(other.Temporary_);
+                other.Temporary_.clear();
+                if (hadOld) {
+                    Unlink(aside);
+                }
+            }
+            Temporary_.clear(); // renamed: either in place or put back over by the old file
+        }
+    }
+    if (failed != 0) {
+        Discard();
+        failing->Fail("impossible de remplacer le fichier", failed);
+    }
+    const int thisFolder = CurrentFolderSync(Destination_);
+    const int otherFolder = CurrentFolderSync(other.Destination_);
+    return thisFolder != 0 ? thisFolder : otherFolder;
 }
 
 void ReplacingFile::Fail(const char* what, int errnoValue) {

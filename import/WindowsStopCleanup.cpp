@@ -2,6 +2,8 @@
 
 #include "WindowsText.h"
 
+#include <stdexcept>
+
 #include <windows.h>
 
 namespace ImportSystem {
@@ -11,17 +13,29 @@ namespace {
 // The console's handler runs on a thread of its own while the import goes on: the lock keeps
 // it from removing the file between the rename and the name being forgotten.
 SRWLOCK Lock = SRWLOCK_INIT;
-std::wstring Watched; // under Lock
+// Under Lock; each kept with the name the program gave, by which it is forgotten.
+struct WatchedFile {
+    const std::string* Given = nullptr;
+    std::wstring Name;
+};
+WatchedFile Watched[StopCleanup::MostWatched];
 
 constexpr DWORD ControlCExit = 0xC000013A; // STATUS_CONTROL_C_EXIT, the status Ctrl-C gives
 
 BOOL WINAPI RemoveAndEnd(DWORD) {
     ::AcquireSRWLockExclusive(&Lock);
-    if (!Watched.empty()) {
-        // The file is open with FILE_SHARE_DELETE, so it goes once the process's handles are
-        // closed; ending at once, not by ExitProcess, leaves the main thread no time to write
-        // again and no lock it holds for the runtime's exit to wait for.
-        ::DeleteFileW(Watched.c_str());
+    bool removed = false;
+    for (const WatchedFile& file : Watched) {
+        if (file.Given != nullptr) {
+            // The file is open with FILE_SHARE_DELETE, so it goes once the process's handles
+            // are closed.
+            ::DeleteFileW(file.Name.c_str());
+            removed = true;
+        }
+    }
+    if (removed) {
+        // Ending at once, not by ExitProcess, leaves the main thread no time to write again
+        // and no lock it holds for the runtime's exit to wait for.
         ::TerminateProcess(::GetCurrentProcess(), ControlCExit);
     }
     ::ReleaseSRWLockExclusive(&Lock);
@@ -42,11 +56,23 @@ StopCleanup::~StopCleanup() {
 }
 
 void StopCleanup::Watch(const std::string& temporary) {
-    Watched = WindowsText::WideFromUtf8(temporary);
+    for (WatchedFile& file : Watched) {
+        if (file.Given == nullptr) {
+            file.Name = WindowsText::WideFromUtf8(temporary);
+            file.Given = &temporary;
+            return;
+        }
+    }
+    throw std::logic_error("StopCleanup: too many files watched");
 }
 
-void StopCleanup::Forget() noexcept {
-    Watched.clear();
+void StopCleanup::Forget(const std::string& temporary) noexcept {
+    for (WatchedFile& file : Watched) {
+        if (file.Given == &temporary) {
+            file.Given = nullptr;
+            file.Name.clear();
+        }
+    }
 }
 
 } // namespace ImportSystem

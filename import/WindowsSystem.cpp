@@ -373,7 +373,7 @@ int ReplacingFile::CreateTemporary() {
                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 const DWORD error = ::GetLastError();
-                held.Forget();
+                held.Forget(Temporary_);
                 Temporary_.clear();
                 if (error == ERROR_FILE_EXISTS && attempt < 100) {
                     continue;
@@ -409,8 +409,25 @@ int ReplacingFile::Replace() {
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         return ErrnoFor(::GetLastError());
     }
-    held.Forget();
+    held.Forget(Temporary_);
     return 0;
+}
+
+int ReplacingFile::Rename(const std::string& from, const std::string& to, bool overExisting) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (overExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(WindowsText::WideFromUtf8(from).c_str(),
+                      WindowsText::WideFromUtf8(to).c_str(), flags) == 0) {
+        return ErrnoFor(::GetLastError());
+    }
+    return 0;
+}
+
+void ReplacingFile::Unlink(const std::string& name) noexcept {
+    try {
+        ::DeleteFileW(WindowsText::WideFromUtf8(name).c_str());
+    } catch (...) {
+        // Without memory for the name the file stays: the import has failed already.
+    }
 }
 
 int ReplacingFile::SyncFolderOf(const std::string&) {
@@ -426,7 +443,7 @@ void ReplacingFile::Remove() noexcept {
     if (rest.empty()) {
         ::DeleteFileW(name);
     }
-    held.Forget();
+    held.Forget(Temporary_);
 }
 
 } // namespace ImportSystem

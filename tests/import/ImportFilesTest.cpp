@@ -699,4 +699,67 @@ TEST(ImportFiles, AFileSizeLimitIsSaidAndLeavesTheOldFile) {
     EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
 }
 
+// Two files put in place as one: when the second cannot be renamed, the first gets its old
+// contents back (or goes, when it had none), and no temporary file is left.
+struct PairCase {
+    const char* Name;
+    bool FirstExisted;
+};
+
+class PairedCommit : public testing::TestWithParam<PairCase> {};
+
+TEST_P(PairedCommit, ASecondRenameThatFailsLeavesBothOldFiles) {
+    TempDirectory folder;
+    const std::string first = (fs::path(folder.Path()) / "CIM10.db").string();
+    if (GetParam().FirstExisted) {
+        folder.Write("CIM10.db", "old store");
+    }
+    const std::string second = folder.Write("CIM10.TXT", "old reference");
+    const std::map<std::string, std::string> before = FolderSnapshot(folder.Path());
+    {
+        ImportSystem::ReplacingFile store(first);
+        ImportSystem::ReplacingFile reference(second);
+        store.Write("new store");
+        reference.Write("new reference");
+        // A folder in the second's place, which no file may be renamed over.
+        fs::remove(second);
+        fs::create_directory(second);
+        fs::create_directory(second + "/inside");
+        try {
+            (void)store.CommitWith(reference);
+            ADD_FAILURE() << "the second rename succeeded";
+        } catch (const std::exception& failure) {
+            EXPECT_NE(std::string(failure.what()).find(second), std::string::npos)
+                << failure.what();
+        }
+    }
+    fs::remove_all(second);
+    folder.Write("CIM10.TXT", "old reference");
+    EXPECT_EQ(FolderSnapshot(folder.Path()), before);
+}
+
+TEST_P(PairedCommit, PutsBothInPlace) {
+    TempDirectory folder;
+    const std::string first = (fs::path(folder.Path()) / "CIM10.db").string();
+    if (GetParam().FirstExisted) {
+        folder.Write("CIM10.db", "old store");
+    }
+    const std::string second = folder.Write("CIM10.TXT", "old reference");
+    {
+        ImportSystem::ReplacingFile store(first);
+        ImportSystem::ReplacingFile reference(second);
+        store.Write("new store");
+        reference.Write("new reference");
+        EXPECT_EQ(store.CommitWith(reference), 0);
+    }
+    EXPECT_EQ(FolderSnapshot(folder.Path()),
+              (std::map<std::string, std::string>{{"CIM10.TXT", "new reference"},
+                                                  {"CIM10.db", "new store"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ImportFiles, PairedCommit,
+                         testing::Values(PairCase{"over_an_old_file", true},
+                                         PairCase{"beside_no_old_file", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace

@@ -68,11 +68,11 @@ class FicheStore {
 public:
     enum class Status {
         Ready,
-        Missing,         // no store beside the reference file
-        Unreadable,      // cannot be opened or read, or is not SQLite
-        Damaged,         // SQLite, but its check fails or its tables are not ours
-        OtherSchema,     // another application's file, or another version of ours
-        OtherReference,  // made for another reference file
+        Missing,        // no store beside the reference file
+        Unreadable,     // cannot be opened or read, or is not SQLite
+        Damaged,        // SQLite, but its check fails or its tables are not ours
+        OtherSchema,    // another application's file, or another version of ours
+        OtherReference, // made for another reference file
     };
 
     // Opens the store beside the reference file, read-only; never throws for what the file
@@ -95,9 +95,11 @@ public:
     // when the store fails while read.
     std::optional<FicheItems> Lookup(std::string_view code) const;
 
+    // The open file and its statements, the store's own (StoreConnection.h).
+    struct Connection;
+
 private:
     FicheStore();
-    struct Connection;
     std::unique_ptr<Connection> Connection_;
     Status Status_ = Status::Missing;
     std::string Problem_;

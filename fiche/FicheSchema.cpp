@@ -47,7 +47,7 @@ CREATE TABLE diagnoses (
     type TEXT NOT NULL,
     smr_profile TEXT NOT NULL,
     psy_type TEXT NOT NULL
-);
+) WITHOUT ROWID;
 CREATE TABLE acts (
     code TEXT PRIMARY KEY,
     label TEXT NOT NULL,
@@ -56,7 +56,7 @@ CREATE TABLE acts (
     has_information TEXT NOT NULL,
     valid_from TEXT NOT NULL,
     valid_until TEXT NOT NULL
-);
+) WITHOUT ROWID;
 CREATE TABLE act_notes (
     act_code TEXT NOT NULL,
     position INTEGER NOT NULL,

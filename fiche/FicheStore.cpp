@@ -246,8 +246,11 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& storeName,
             connection.InheritedKinds.insert(kinds.Text(0));
         }
     } catch (const SqliteError& error) {
-        return refuse(error.Damaged() ? Status::Damaged : Status::Unreadable,
-                      std::string(error.Damaged() ? " est endommagé (" : " ne se lit pas (") +
+        // A statement that does not prepare met tables that are not ours; a read that fails
+        // otherwise, a file that cannot be read.
+        const bool damaged = error.Damaged() || (error.Code() & 0xFF) == SQLITE_ERROR;
+        return refuse(damaged ? Status::Damaged : Status::Unreadable,
+                      std::string(damaged ? " est endommagé (" : " ne se lit pas (") +
                           error.what() + ")");
     }
     store.Status_ = Status::Ready;

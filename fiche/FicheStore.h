@@ -55,9 +55,11 @@ public:
     void AddActTitle(const ActTitle& title);
     void AddAct(const Act& act);
 
-    // The database whole, for the reference file it goes with. Throws std::runtime_error with
-    // SQLite's message, std::bad_alloc without memory.
-    std::string Finish(const ReferenceIdentity& reference, std::string_view referenceVersion);
+    // The database whole, for the reference file it goes with. The bytes are the writer's own
+    // in-memory file, lent without a copy (the store is the import's largest block): they stay
+    // valid until the writer is destroyed, and Finish is called once. Throws
+    // std::runtime_error with SQLite's message, std::bad_alloc without memory.
+    std::string_view Finish(const ReferenceIdentity& reference, std::string_view referenceVersion);
 
 private:
     struct Database;

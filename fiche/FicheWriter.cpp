@@ -73,10 +73,12 @@ struct Fiche::FicheWriter::Database {
     void AddRubrics(std::int64_t classId, const std::vector<Rubric>& rubrics) {
         std::int64_t position = 0;
         for (const Rubric& rubric : rubrics) {
+            // The label's text is the class's (classes.label), kept once: its row keeps its
+            // place and its references.
             InsertRubric.Bind(1, classId)
                 .Bind(2, position++)
                 .Bind(3, rubric.Kind)
-                .Bind(4, rubric.Text);
+                .Bind(4, rubric.Kind == "preferred" ? std::string_view() : rubric.Text);
             InsertRubric.Run();
             const std::int64_t rubricId = sqlite3_last_insert_rowid(Handle());
             std::int64_t referencePosition = 0;
@@ -227,8 +229,8 @@ void Fiche::FicheWriter::AddAct(const Act& act) {
     }
 }
 
-std::string Fiche::FicheWriter::Finish(const ReferenceIdentity& reference,
-                                       std::string_view referenceVersion) {
+std::string_view Fiche::FicheWriter::Finish(const ReferenceIdentity& reference,
+                                            std::string_view referenceVersion) {
     Database& database = *Database_;
     if (database.Finished) {
         throw std::logic_error("FicheWriter::Finish called twice");
@@ -249,21 +251,9 @@ std::string Fiche::FicheWriter::Finish(const ReferenceIdentity& reference,
 
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(handle, "main", &size, SQLITE_SERIALIZE_NOCOPY);
-    if (bytes != nullptr) {
-        return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    }
-    // Another build's in-memory file system may not lend its pages: a copy of them, then.
-    bytes = sqlite3_serialize(handle, "main", &size, 0);
     if (bytes == nullptr) {
-        throw std::bad_alloc();
+        // The in-memory file system lends its file whole; only a build without it would not.
+        throw std::runtime_error("SQLite does not lend the in-memory database's bytes");
     }
-    std::string copy;
-    try {
-        copy.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    } catch (...) {
-        sqlite3_free(bytes);
-        throw;
-    }
-    sqlite3_free(bytes);
-    return copy;
+    return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
 }

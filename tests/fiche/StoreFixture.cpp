@@ -144,7 +144,7 @@ std::string StoreFixture::Bytes() const {
     for (const Fiche::Act& act : Acts) {
         writer.AddAct(act);
     }
-    return writer.Finish(Reference, ReferenceVersion);
+    return std::string(writer.Finish(Reference, ReferenceVersion));
 }
 
 std::vector<std::string> Lines(const Fiche::FicheItems& items) {

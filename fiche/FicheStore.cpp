@@ -61,6 +61,20 @@ std::string HashText(std::uint64_t value) {
     return text;
 }
 
+// A text of the file in a sentence: a version line's length at most, cut between characters.
+std::string Shortened(std::string text) {
+    constexpr std::size_t Longest = 200;
+    if (text.size() > Longest) {
+        std::size_t end = Longest;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.resize(end);
+        text += "…";
+    }
+    return text;
+}
+
 } // namespace
 
 std::string Fiche::StoreNameFor(const std::string& referenceName) {
@@ -236,7 +250,7 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& storeName,
         }
         if (source.Integer(0) != static_cast<std::int64_t>(reference.Size) ||
             source.Text(1) != HashText(reference.Hash)) {
-            const std::string version = source.Text(2);
+            const std::string version = Shortened(source.Text(2));
             return refuse(Status::OtherReference,
                           " a été fait pour un autre fichier" +
                               (version.empty() ? "" : " (" + version + ")"));

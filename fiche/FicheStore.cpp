@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -22,6 +23,13 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// A file the system could not open for want of memory is no fact about the file.
+void OutOfMemoryIf(int errnoValue) {
+    if (errnoValue == ENOMEM) {
+        throw std::bad_alloc();
+    }
+}
 
 std::string ErrnoText(int errnoValue) {
     return Ansi::ToUtf8(IoError::TextOfErrno(errnoValue));
@@ -88,6 +96,10 @@ std::string Fiche::StoreNameFor(const std::string& referenceName) {
     return referenceName.substr(0, dot) + ".db";
 }
 
+std::string Fiche::ShownFileName(const std::string& name) {
+    return StoreFile::ShownName(name);
+}
+
 Fiche::FicheStore::FicheStore() = default;
 Fiche::FicheStore::FicheStore(FicheStore&&) noexcept = default;
 Fiche::FicheStore& Fiche::FicheStore::operator=(FicheStore&&) noexcept = default;
@@ -103,10 +115,14 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& referenceName) {
             if (errno == ENOENT) {
                 return store;
             }
+            OutOfMemoryIf(errno);
         }
     }
     ReferenceIdentity identity;
     const OpenFile reference(StoreFile::OpenForReading(referenceName));
+    if (!reference) {
+        OutOfMemoryIf(errno);
+    }
     const std::optional<std::uint64_t> size =
         reference ? StoreFile::Size(reference.get()) : std::nullopt;
     bool measured = size.has_value();
@@ -152,6 +168,7 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& storeName,
             if (errno == ENOENT) {
                 return store;
             }
+            OutOfMemoryIf(errno);
             return refuse(Status::Unreadable, " ne s'ouvre pas (" + ErrnoText(errno) + ")");
         }
         const std::optional<std::uint64_t> size = StoreFile::Size(file.get());

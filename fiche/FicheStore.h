@@ -19,6 +19,9 @@ namespace Fiche {
 // The store that goes with a reference file: its name with ".db" in place of its extension
 // (CIM10.TXT -> CIM10.db; a name without one gains ".db").
 std::string StoreNameFor(const std::string& referenceName);
+// A file's name, in the form the core opens (Windows-1252 on Windows), as the store's messages
+// show it: UTF-8.
+std::string ShownFileName(const std::string& name);
 
 // Which reference file a store was made with: its size and a hash of its bytes (base's
 // ContentHash), so that a viewer never shows one file's notes for another's codes.

@@ -142,25 +142,9 @@ TEST(OtherReference, StoreOfAnotherFileIsRefused) {
 // with a sentence that names the store, as an exception the viewer shows.
 TEST(DamagedPage, LookupThatReadsItFailsWithItsMessage) {
     const StoreFixture fixture;
-    const std::string good = fixture.Bytes();
     TempDirectory directory;
-    const std::string name = directory.Write("CIM10.db", good);
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(name.c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(database, "SELECT rootpage FROM sqlite_schema WHERE name = 'rubrics'", -1,
-                       &statement, nullptr);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    const int page = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-
-    std::string damaged = good;
-    const std::size_t start = static_cast<std::size_t>(page - 1) * 4096;
-    for (std::size_t at = start + 8; at < start + 4096; at += 2) {
-        damaged[at] = '\x7F';
-    }
-    directory.Write("CIM10.db", damaged);
+    const std::string name =
+        directory.Write("CIM10.db", WithDamagedTable(fixture.Bytes(), "rubrics"));
     const FicheStore store = FicheStore::Open(name, fixture.Reference);
     ASSERT_EQ(store.State(), Status::Ready) << store.Problem();
     try {

@@ -1,5 +1,9 @@
 #include "StoreFixture.h"
 
+#include <sqlite3.h>
+
+#include <stdexcept>
+
 namespace {
 
 using namespace Fiche;
@@ -153,4 +157,32 @@ std::vector<std::string> Lines(const Fiche::FicheItems& items) {
         lines.push_back(item.Kind + "|" + item.Source + "|" + item.Text);
     }
     return lines;
+}
+
+std::string WithDamagedTable(const std::string& bytes, const char* table) {
+    sqlite3* database = nullptr;
+    sqlite3_open(":memory:", &database);
+    // A copy that SQLite reads in place and never writes.
+    const int loaded = sqlite3_deserialize(
+        database, "main", reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
+        static_cast<sqlite3_int64>(bytes.size()), static_cast<sqlite3_int64>(bytes.size()),
+        SQLITE_DESERIALIZE_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, "SELECT rootpage FROM sqlite_schema WHERE name = ?", -1,
+                       &statement, nullptr);
+    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    const bool found = loaded == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW;
+    const int page = found ? sqlite3_column_int(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    if (page < 2) {
+        throw std::logic_error("no such table in the store");
+    }
+    // Every other byte past the page's header: its cells' offsets and sizes point nowhere.
+    std::string damaged = bytes;
+    const std::size_t start = static_cast<std::size_t>(page - 1) * 4096;
+    for (std::size_t at = start + 8; at < start + 4096; at += 2) {
+        damaged[at] = '\x7F';
+    }
+    return damaged;
 }

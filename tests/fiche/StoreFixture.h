@@ -25,5 +25,9 @@ struct StoreFixture {
     std::string Bytes() const;
 };
 
+// The store's bytes with the first page of a table damaged: a file that opens, and whose
+// lookups fail where they read that table.
+std::string WithDamagedTable(const std::string& bytes, const char* table);
+
 // A fiche as lines "kind|source|text", for readable comparisons.
 std::vector<std::string> Lines(const Fiche::FicheItems& items);

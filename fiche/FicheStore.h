@@ -91,13 +91,16 @@ public:
     ~FicheStore();
 
     Status State() const { return Status_; }
-    // Why the notes are missing, in French, one sentence without its full stop; empty when
-    // ready (and for a missing store, where nothing is said).
+    // Why the notes are missing, in French and UTF-8, one sentence without its full stop that
+    // names the store ("les notes manquent : CIM10.db a été fait pour un autre fichier (...)");
+    // empty when ready (and for a missing store, where nothing is said).
     const std::string& Problem() const { return Problem_; }
 
     // The code's fiche: a code of CIM10.TXT with or without its dot (A064, A06.4), a CCAM code
     // with or without its extension; null when the store has none. Throws std::runtime_error
-    // when the store fails while read.
+    // when the store fails while read, with a sentence as Problem's: a page damaged where the
+    // open did not look (a quick check of the whole file at each open would cost as much as a
+    // hundred lookups). Throws std::bad_alloc without memory.
     std::optional<FicheItems> Lookup(std::string_view code) const;
 
     // The open file and its statements, the store's own (StoreConnection.h).

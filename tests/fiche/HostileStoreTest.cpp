@@ -138,6 +138,20 @@ TEST(OtherReference, StoreOfAnotherFileIsRefused) {
     }
 }
 
+// The version line comes from the file: a long one is cut, between characters, so that the
+// sentence stays a line's.
+TEST(OtherReference, LongVersionLineIsCutBetweenCharacters) {
+    StoreFixture fixture;
+    fixture.ReferenceVersion = "v" + std::string(300, 'e');
+    fixture.ReferenceVersion.replace(199, 2, "é");
+    TempDirectory directory;
+    const std::string name = directory.Write("CIM10.db", fixture.Bytes());
+    const FicheStore store = FicheStore::Open(name, Fiche::ReferenceIdentity{});
+    EXPECT_EQ(store.Problem(), "les notes manquent : " + name +
+                                   " a été fait pour un autre fichier (v" + std::string(198, 'e') +
+                                   "…)");
+}
+
 // A page of a table that only a lookup reads, damaged: the store opens, and the lookup fails
 // with a sentence that names the store, as an exception the viewer shows.
 TEST(DamagedPage, LookupThatReadsItFailsWithItsMessage) {

@@ -202,6 +202,11 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& storeName,
                                                ", celle-ci lit le schéma " +
                                                std::to_string(Schema::UserVersion) + ")");
     }
+    // A file in WAL mode would have SQLite make its -wal and -shm files beside it, even to
+    // read: a viewer writes nothing, and the writer never makes one.
+    if (header[18] != 1 || header[19] != 1) {
+        return refuse(Status::OtherSchema, " est en mode WAL, que Morvane ne lit pas");
+    }
     std::uint32_t pageSize = BigEndian(header + 16, 2);
     pageSize = pageSize == 1 ? 65536 : pageSize;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {

@@ -64,6 +64,12 @@ TEST_P(HostileStoreTest, RefusedWithItsReason) {
     EXPECT_EQ(store.State(), GetParam().Expected);
     EXPECT_EQ(store.Problem(), "les notes manquent : " + name + GetParam().Why);
     EXPECT_EQ(store.Lookup("A06"), std::nullopt);
+    // Nothing is made beside it, whatever its header asks of SQLite.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"CIM10.db"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Status::OtherSchema,
                     " a été fait par une autre version de Morvane (schéma 2, celle-ci lit le "
                     "schéma 1)"},
+        HostileCase{"our_file_in_wal_mode",
+                    [](const std::string& bytes) {
+                        std::string wal = bytes;
+                        wal[18] = wal[19] = 2;
+                        return wal;
+                    },
+                    Status::OtherSchema, " est en mode WAL, que Morvane ne lit pas"},
         HostileCase{"a_table_missing",
                     [](const std::string& bytes) { return Edited(bytes, "DROP TABLE act_notes"); },
                     Status::Damaged, " est endommagé (il n'a pas de table act_notes)"},

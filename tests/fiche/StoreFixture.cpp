@@ -186,3 +186,7 @@ std::string WithDamagedTable(const std::string& bytes, const char* table) {
     }
     return damaged;
 }
+
+void Fiche::PrintTo(const Item& item, std::ostream* stream) {
+    *stream << item.Kind << "|" << item.Source << "|" << item.Text;
+}

@@ -8,6 +8,7 @@
 #include "FicheRecords.h"
 #include "FicheStore.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,8 @@ std::string WithDamagedTable(const std::string& bytes, const char* table);
 
 // A fiche as lines "kind|source|text", for readable comparisons.
 std::vector<std::string> Lines(const Fiche::FicheItems& items);
+
+namespace Fiche {
+// An item as one of those lines, when a test fails.
+void PrintTo(const Item& item, std::ostream* stream);
+} // namespace Fiche

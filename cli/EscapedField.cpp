@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "CpuFeatures.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -259,6 +260,54 @@ char* EscapedField::Write(std::string_view field, char* out) {
     }
 #endif
     return WriteBytewise(field, out);
+}
+
+namespace {
+
+// Characters that a terminal would show as something other than themselves, or that would
+// reorder the rest of the line.
+bool IsHiddenControl(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+char* WriteHex(unsigned char byte, char* out) {
+    constexpr char Hex[] = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = Hex[byte >> 4];
+    *out++ = Hex[byte & 0xF];
+    return out;
+}
+
+} // namespace
+
+char* EscapedField::WriteUtf8(std::string_view field, char* out) {
+    while (!field.empty()) {
+        const auto byte = static_cast<unsigned char>(field.front());
+        if (byte < 0x80) {
+            // ASCII's escapes are those of the code page's fields.
+            out = WriteByte(static_cast<char>(byte), out);
+            field.remove_prefix(1);
+            continue;
+        }
+        const Utf8::Sequence sequence = Utf8::Decode(field);
+        if (sequence.Length == 0) {
+            out = WriteHex(byte, out);
+            field.remove_prefix(1);
+            continue;
+        }
+        for (std::size_t i = 0; i < sequence.Length; ++i) {
+            const auto part = static_cast<unsigned char>(field[i]);
+            if (IsHiddenControl(sequence.CodePoint)) {
+                out = WriteHex(part, out);
+            } else {
+                *out++ = static_cast<char>(part);
+            }
+        }
+        field.remove_prefix(sequence.Length);
+    }
+    return out;
 }
 
 // In the order Write prefers them.

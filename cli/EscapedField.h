@@ -29,6 +29,13 @@ char* Write(std::string_view field, char* out);
 char* WriteEntry(std::string_view category, std::string_view code, std::string_view label,
                  char* out);
 
+// Writes the form of a UTF-8 field, such as a fiche's text, at out and returns its end: printable
+// ASCII and well-formed UTF-8 as they are, the same escapes for the controls, and \xHH for each
+// byte of a C1 control, of a character that reorders or breaks the line it is shown in (the
+// bidirectional marks and overrides, U+2028, U+2029), and of a byte that starts no well-formed
+// sequence. Stores to at most MostStored(field.size()) bytes from out.
+char* WriteUtf8(std::string_view field, char* out);
+
 // The ways of writing a field that this processor has, the one Write takes first; the others
 // are there for the tests, since each processor runs only the fastest.
 struct Writer {

@@ -12,6 +12,7 @@ namespace {
 
 enum Option {
     FileOption,
+    FicheOption,
     CountOption,
     IgnoreAccentsOption,
     ColourOption,
@@ -27,6 +28,11 @@ constexpr CommandOption Options[] = {
      .ValueName = "FICHIER",
      .Wanted = "un nom de fichier",
      .Help = "lit FICHIER, pris tel qu'il est écrit"},
+    {.Id = FicheOption,
+     .Long = "fiche",
+     .Help = "affiche, au lieu de chercher, la fiche de chaque CODE, CIM-10 (avec ou sans "
+             "son point) ou CCAM (avec ou sans son extension) : ce que la CIM-10 FR et la CCAM "
+             "disent autour de lui, lu dans CIM10.db à côté du fichier de référence"},
     {.Id = CountOption,
      .Long = "count",
      .Short = 'c',
@@ -43,7 +49,10 @@ constexpr CommandOption Options[] = {
      .Help = "montre en couleur les mots trouvés ; QUAND vaut never, always ou auto (sans "
              "QUAND : auto, sur un terminal)"},
     {.Id = ColourOption, .Long = "colour", .Value = OptionValue::Optional},
-    // --c and --co named --count alone before --color came; whole names keep them so.
+    // --f and --fi named --file alone before --fiche came, --c and --co --count before
+    // --color: whole names keep them so.
+    {.Id = FileOption, .Long = "f", .Value = OptionValue::Required},
+    {.Id = FileOption, .Long = "fi", .Value = OptionValue::Required},
     {.Id = CountOption, .Long = "c"},
     {.Id = CountOption, .Long = "co"},
     HelpRow(HelpOption),
@@ -77,6 +86,9 @@ FindArguments FindArguments::Parse(int argc, char* const argv[]) {
         switch (option->Id) {
         case FileOption:
             arguments.File = option->Value;
+            break;
+        case FicheOption:
+            arguments.Fiche = true;
             break;
         case CountOption:
             arguments.Output = OutputMode::Counts;
@@ -120,7 +132,8 @@ std::string FindArguments::QueryText() const {
 
 const std::string& UsageText() {
     static const std::string text =
-        "Utilisation : morvane-find [OPTION]... [--] MOT...\n" +
+        "Utilisation : morvane-find [OPTION]... [--] MOT...\n"
+        "         ou : morvane-find --fiche [-f FICHIER] [--] CODE...\n" +
         Filled("Cherche dans le fichier de référence CIM10.TXT les codes CIM-10 et CDAM dont la "
                "ligne contient tous les MOTs, chacun n'importe où dans la ligne (un mot entier, "
                "son début ou une partie), sans tenir compte des majuscules mais avec les "
@@ -132,7 +145,12 @@ const std::string& UsageText() {
                "séparés par des tabulations, LISTE valant CIM ou CDAM.") +
         Filled("Sous Windows, une console affiche les accents quelle que soit sa page de codes ; "
                "redirigée vers un fichier ou un tube, la sortie est la même, en UTF-8 avec LF.") +
+        Filled("Avec --fiche, chaque ligne en UTF-8 est un élément de la fiche : sa sorte "
+               "(code, chapitre, groupe, comprend, exclusion, note...), le code, groupe ou "
+               "chapitre d'où il vient et son texte, séparés par des tabulations ; -c, -a et "
+               "--color n'y changent rien.") +
         Filled("Code de sortie : 0 si un code au moins est trouvé, 1 si aucun, 2 en cas "
-               "d'erreur.");
+               "d'erreur ; avec --fiche, 0 si chaque code a sa fiche, 1 si l'un n'en a pas, 2 en "
+               "cas d'erreur.");
     return text;
 }

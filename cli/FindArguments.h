@@ -32,6 +32,7 @@ public:
     OutputMode Output = OutputMode::Entries;
     AccentRule Accents = AccentRule::Kept;
     ColourWhen Colour = ColourWhen::Never;
+    bool Fiche = false;              // --fiche: the words are codes whose fiches are wanted
     std::optional<std::string> File; // the last -f, as given
     std::vector<std::string> Words;  // UTF-8, as given
     std::string Problem;             // for BadUsage: what was wrong, in Windows-1252

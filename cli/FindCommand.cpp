@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 #include "ConsoleView.h"
+#include "FicheCommand.h"
 #include "FindArguments.h"
 #include "LineReader.h"
 #include "MorvaneError.h"
@@ -72,6 +73,10 @@ int RunWithOutput(int argc, char* const argv[], FindStreams streams, LineSource*
                               : VersionText(ProgramName));
             output.Flush();
             return FoundSomething;
+        }
+
+        if (arguments.Fiche) {
+            return RunFicheCommand(arguments, streams, output);
         }
 
         const ReferenceName name =

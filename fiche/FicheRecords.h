@@ -33,8 +33,8 @@ struct Rubric {
 struct Class {
     std::string Code;
     std::string Kind;
-    std::string SuperClass; // empty for a chapter
-    std::string Usage;      // "dagger", "aster" or empty
+    std::string SuperClass;                   // empty for a chapter
+    std::string Usage;                        // "dagger", "aster" or empty
     std::vector<std::string> ModifiedBy;      // modifiers' codes, in the file's order
     std::vector<std::string> ExcludeModifier; // modifiers a subclass leaves
     std::vector<Rubric> Rubrics;              // in the file's order, the preferred label first

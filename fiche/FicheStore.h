@@ -19,6 +19,9 @@ namespace Fiche {
 // The store that goes with a reference file: its name with ".db" in place of its extension
 // (CIM10.TXT -> CIM10.db; a name without one gains ".db").
 std::string StoreNameFor(const std::string& referenceName);
+// A file's name, in the form the core opens (Windows-1252 on Windows), as the store's messages
+// show it: UTF-8.
+std::string ShownFileName(const std::string& name);
 
 // Which reference file a store was made with: its size and a hash of its bytes (base's
 // ContentHash), so that a viewer never shows one file's notes for another's codes.
@@ -55,9 +58,11 @@ public:
     void AddActTitle(const ActTitle& title);
     void AddAct(const Act& act);
 
-    // The database whole, for the reference file it goes with. Throws std::runtime_error with
-    // SQLite's message, std::bad_alloc without memory.
-    std::string Finish(const ReferenceIdentity& reference, std::string_view referenceVersion);
+    // The database whole, for the reference file it goes with. The bytes are the writer's own
+    // in-memory file, lent without a copy (the store is the import's largest block): they stay
+    // valid until the writer is destroyed, and Finish is called once. Throws
+    // std::runtime_error with SQLite's message, std::bad_alloc without memory.
+    std::string_view Finish(const ReferenceIdentity& reference, std::string_view referenceVersion);
 
 private:
     struct Database;
@@ -68,11 +73,11 @@ class FicheStore {
 public:
     enum class Status {
         Ready,
-        Missing,         // no store beside the reference file
-        Unreadable,      // cannot be opened or read, or is not SQLite
-        Damaged,         // SQLite, but its check fails or its tables are not ours
-        OtherSchema,     // another application's file, or another version of ours
-        OtherReference,  // made for another reference file
+        Missing,        // no store beside the reference file
+        Unreadable,     // cannot be opened or read, or is not SQLite
+        Damaged,        // SQLite, but its check fails or its tables are not ours
+        OtherSchema,    // another application's file, or another version of ours
+        OtherReference, // made for another reference file
     };
 
     // Opens the store beside the reference file, read-only; never throws for what the file
@@ -86,18 +91,23 @@ public:
     ~FicheStore();
 
     Status State() const { return Status_; }
-    // Why the notes are missing, in French, one sentence without its full stop; empty when
-    // ready (and for a missing store, where nothing is said).
+    // Why the notes are missing, in French and UTF-8, one sentence without its full stop that
+    // names the store ("les notes manquent : CIM10.db a été fait pour un autre fichier (...)");
+    // empty when ready (and for a missing store, where nothing is said).
     const std::string& Problem() const { return Problem_; }
 
     // The code's fiche: a code of CIM10.TXT with or without its dot (A064, A06.4), a CCAM code
     // with or without its extension; null when the store has none. Throws std::runtime_error
-    // when the store fails while read.
+    // when the store fails while read, with a sentence as Problem's: a page damaged where the
+    // open did not look (a quick check of the whole file at each open would cost as much as a
+    // hundred lookups). Throws std::bad_alloc without memory.
     std::optional<FicheItems> Lookup(std::string_view code) const;
+
+    // The open file and its statements, the store's own (StoreConnection.h).
+    struct Connection;
 
 private:
     FicheStore();
-    struct Connection;
     std::unique_ptr<Connection> Connection_;
     Status Status_ = Status::Missing;
     std::string Problem_;

@@ -21,8 +21,8 @@ library=${BASH_COMPLETION_LIBRARY:-/usr/share/bash-completion/bash_completion}
 # apart ("" for none). Each program's lines run in a folder of its own, which holds the files
 # listed below the tables.
 cases=(
-    'morvane-find -|--color --count --file= --help --ignore-accents --version -a -c -f'
-    'morvane-find --|--color --count --file= --help --ignore-accents --version'
+    'morvane-find -|--color --count --fiche --file= --help --ignore-accents --version -a -c -f'
+    'morvane-find --|--color --count --fiche --file= --help --ignore-accents --version'
     'morvane-find --c|--color --count'
     'morvane-find --col|--color'
     'morvane-find --color=|always auto never'
@@ -31,7 +31,8 @@ cases=(
     'morvane-find --col=al|always'
     'morvane-find --co=|'
     'morvane-find --color |'
-    'morvane-find --fi|--file='
+    'morvane-find --fi|--fiche --file='
+    'morvane-find --fic|--fiche'
     'morvane-find --h|--help'
     'morvane-find --i|--ignore-accents'
     'morvane-find --v|--version'
@@ -58,7 +59,7 @@ cases=(
     'morvane-find -f codes.txt |'
     'morvane-find -f codes.txt --co|--color --count'
     'morvane-find -f codes.txt fracture c|'
-    'morvane-find -c fracture -|--color --count --file= --help --ignore-accents --version -a -c -f'
+    'morvane-find -c fracture -|--color --count --fiche --file= --help --ignore-accents --version -a -c -f'
     'morvane-find -- -|'
     'morvane-find -- -f c|'
     'morvane-find fracture -- --c|'

@@ -146,4 +146,51 @@ INSTANTIATE_TEST_SUITE_P(Paths, EscapedFieldTest, testing::ValuesIn(EscapedField
                              return std::string(info.param.Name);
                          });
 
+struct Utf8Case {
+    const char* Name;
+    std::string Field;
+    std::string Expected;
+};
+
+void PrintTo(const Utf8Case& row, std::ostream* stream) {
+    *stream << row.Name;
+}
+
+class Utf8FieldTest : public testing::TestWithParam<Utf8Case> {};
+
+// A fiche's text is UTF-8: its characters go out as they are, but what could drive the
+// terminal, break the line or reorder it, and bytes that are no UTF-8.
+TEST_P(Utf8FieldTest, WritesTheCharactersAndEscapesTheRest) {
+    const std::string& field = GetParam().Field;
+    std::string out(EscapedField::MostStored(field.size()), '\0');
+    out.resize(static_cast<std::size_t>(EscapedField::WriteUtf8(field, out.data()) - out.data()));
+    EXPECT_EQ(out, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Utf8FieldTest,
+    testing::Values(Utf8Case{"letters_of_every_length", "œdème à 5 € 中 😀", "œdème à 5 € 中 😀"},
+                    Utf8Case{"line_breaks_tabs_and_backslash", "a\nb\tc\rd\\e",
+                             "a\\nb\\tc\\rd\\\\e"},
+                    Utf8Case{"escape_sequence", "\x1b[31mrouge", "\\x1b[31mrouge"},
+                    Utf8Case{"delete_and_nul", std::string("\x7f\0", 2), "\\x7f\\x00"},
+                    Utf8Case{"c1_control_as_utf8",
+                             "a\xC2\x9B"
+                             "31m",
+                             "a\\xc2\\x9b31m"},
+                    Utf8Case{"bidirectional_override",
+                             "abc\xE2\x80\xAE"
+                             "def",
+                             "abc\\xe2\\x80\\xaedef"},
+                    Utf8Case{"bidirectional_isolate", "\xE2\x81\xA6x", "\\xe2\\x81\\xa6x"},
+                    Utf8Case{"line_separator",
+                             "a\xE2\x80\xA8"
+                             "b",
+                             "a\\xe2\\x80\\xa8b"},
+                    Utf8Case{"windows_1252_byte", "Chol\xE9ra", "Chol\\xe9ra"},
+                    Utf8Case{"sequence_cut_at_the_end", "fin\xC3", "fin\\xc3"},
+                    Utf8Case{"overlong_form", "\xC0\xAF", "\\xc0\\xaf"},
+                    Utf8Case{"surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.Name; });
+
 } // namespace

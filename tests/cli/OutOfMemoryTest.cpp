@@ -4,15 +4,19 @@
 
 #include "AllocationFaults.h"
 #include "CommandHarness.h"
+#include "ContentHash.h"
 #include "FindCommand.h"
 #include "IoError.h"
 #include "LineReader.h"
 #include "OutputBuffer.h"
 #include "ReferenceFixture.h"
 #include "ScriptedSource.h"
+#include "StoreFixture.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <functional>
 
@@ -59,6 +63,17 @@ void PrintTo(const CommandCase& row, std::ostream* stream) {
     *stream << row.Name;
 }
 
+// The fixture's store, made for the file.
+std::string StoreBeside(const TempDirectory& directory, const std::string& file) {
+    std::ifstream stream(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(stream), {}};
+    ContentHash hash;
+    hash.Update(bytes);
+    StoreFixture fixture;
+    fixture.Reference = {bytes.size(), hash.Value()};
+    return directory.Write("CIM10.db", fixture.Bytes());
+}
+
 class OutOfMemoryTest : public testing::TestWithParam<CommandCase> {
 protected:
     Arguments Given() const {
@@ -68,6 +83,7 @@ protected:
 
     TempDirectory Directory_;
     std::string File_ = SmallFile(Directory_);
+    std::string Store_ = StoreBeside(Directory_, File_);
 };
 
 // Whether a run that ran out of memory ended as it must: status 2, the message alone on the
@@ -116,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"empty_query", {"-f", "{file}", " "}},
                     CommandCase{"bad_usage", {"--couleur"}}, CommandCase{"help", {"--help"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.Name; });
+
+// SQLite gets by without some of its allocations (a slot of its page cache, a lookaside
+// buffer): a fiche run where one fails ends as a whole run does or out of memory, nothing else.
+TEST(OutOfMemoryFiche, AtEveryAllocation) {
+    TempDirectory directory;
+    const std::string file = SmallFile(directory);
+    StoreBeside(directory, file);
+    const Arguments given{"--fiche", "-f", file, "A06", "K99.9", "AAQP007"};
+    RunCounted(given, Failing::None, 0);
+    std::int64_t total = 0;
+    const CommandResult whole = RunCounted(given, Failing::None, 0, nullptr, &total);
+    ASSERT_EQ(whole.Status, FoundNothing) << whole;
+    for (const Failing failing : {Failing::Only, Failing::From}) {
+        for (std::int64_t n = 1; n <= total; ++n) {
+            SCOPED_TRACE((failing == Failing::Only ? "only allocation " : "from allocation ") +
+                         std::to_string(n) + " of " + std::to_string(total));
+            const CommandResult result = RunCounted(given, failing, static_cast<std::size_t>(n));
+            EXPECT_TRUE(result == whole || EndedOutOfMemory(result, whole)) << result;
+            EXPECT_EQ(RunCounted(given, Failing::None, 0), whole);
+        }
+    }
+}
 
 // The output buffer is the run's one large allocation, made before anything is read.
 TEST(OutOfMemoryPoints, OutputBuffer) {

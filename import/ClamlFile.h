@@ -33,9 +33,10 @@ public:
     static constexpr std::size_t ReferenceLimit = 256;    // references in one rubric
     static constexpr std::size_t CodeLimit = 64;          // bytes of a code or a kind's name
     static constexpr std::size_t ClassLimit = 100 * 1000; // classes and modifiers' classes
-    static constexpr std::size_t RubricCountLimit = 300 * 1000;
-    // What the classification may hold once read, its records' own sizes counted.
-    static constexpr std::size_t HeldLimit = 40 * 1024 * 1024;
+    static constexpr std::size_t RubricCountLimit = 200 * 1000;
+    // What the classification may hold once read, its records' own sizes counted: ATIH's file
+    // holds some 8 Mio, and the import keeps it while the store is made of it.
+    static constexpr std::size_t HeldLimit = 24 * 1024 * 1024;
 
     // The first bytes of a file (up to 64 Kio) are those of an XML document whose root element
     // is ClaML, after a byte-order mark, an XML declaration, comments, processing instructions

@@ -20,6 +20,15 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
+std::string Repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 // A ClaML document as ATIH writes its head, around the test's own elements.
 std::string Document(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -401,6 +410,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// At every bound at once, a file is read whole.
+TEST(ClamlBounds, AreNotRefusedAtThemselves) {
+    const std::string references = Repeated("<Reference>A00</Reference>", 256);
+    const std::string text(ClamlFile::RubricLimit - 256 * 6, 'x');
+    const std::string code(ClamlFile::CodeLimit, 'A');
+    // ClaML, Class, Rubric, Label: 28 more elements make the deepest 32.
+    const std::string nested = Repeated("<Term>", 28) + "y" + Repeated("</Term>", 28);
+    const Outcome outcome = ReadXml(
+        "<ClaML><Class code=\"" + code + "\"><Rubric kind=\"note\"><Label>" + text + references +
+        "</Label></Rubric><Rubric><Label>" + nested + "</Label></Rubric></Class>" +
+        Repeated("<Class/>", ClamlFile::ClassLimit - 1) + "</ClaML>");
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(outcome))
+        << std::get<std::string>(outcome);
+    const auto& lines = std::get<std::vector<std::string>>(outcome);
+    ASSERT_EQ(lines.size(), 2 + ClamlFile::ClassLimit + 2);
+    EXPECT_EQ(lines[3].size(), std::string("  note: ").size() + ClamlFile::RubricLimit +
+                                   256 * std::string(" [A00]").size());
+    EXPECT_EQ(lines[4], "  : y");
+}
+
 // A file that is not what it says, or would take the reader past its bounds, stops it with
 // one message naming it.
 struct RefusalCase {
@@ -418,15 +447,6 @@ class ClamlRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ClamlRefusal, StopsTheReading) {
     EXPECT_EQ(GetParam().Read(), Outcome(GetParam().Expected));
-}
-
-std::string Repeated(std::string_view piece, std::size_t count) {
-    std::string text;
-    text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
 }
 
 const std::string EntityBomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE ClaML [\n"
@@ -535,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 ClamlFile::RubricCountLimit / 10) +
                                        "<Class><Rubric/></Class></ClaML>");
                     },
-                    "cim10.xml : fichier ClaML refusé : ligne 1 : plus de 300 000 rubriques"},
+                    "cim10.xml : fichier ClaML refusé : ligne 1 : plus de 200 000 rubriques"},
         // Each rubric is small, the whole is not.
         RefusalCase{"rubrics_past_what_the_classification_may_hold",
                     [] {
@@ -545,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 ClamlFile::HeldLimit / 4000) +
                                        "</Class></ClaML>");
                     },
-                    "cim10.xml : fichier ClaML refusé : ligne 10085 : il tiendrait plus de 40 "
+                    "cim10.xml : fichier ClaML refusé : ligne 6087 : il tiendrait plus de 24 "
                     "Mio une fois lu"},
         RefusalCase{"a_file_cut_in_a_tag",
                     [] { return ReadXml(Cut(Classification, Classification.size() / 2 + 7)); },

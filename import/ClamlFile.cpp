@@ -525,7 +525,8 @@ bool ClamlFile::IsClamlArchive(ZipArchive& zip) {
 
 Fiche::Classification ClamlFile::Read(std::FILE* file, const std::string& name) {
     char signature[4] = {};
-    const std::size_t count = std::fread(signature, 1, sizeof signature, file);
+    const std::size_t count =
+        std::fseek(file, 0, SEEK_SET) == 0 ? std::fread(signature, 1, sizeof signature, file) : 0;
     if (std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
         throw ImportFailure(
             name + " : lecture impossible : " + ImportSystem::ErrorText(errno != 0 ? errno : EIO));

@@ -96,9 +96,20 @@ const XML_Memory_Handling_Suite Memory{Allocate, Reallocate, Free};
 } // namespace
 
 XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& handler)
-    : Zip_(zip), Entry_(entry), Handler_(handler) {
+    : Document_{[&zip](char* into, std::size_t size) { return zip.Read(into, size); }, zip.Name(),
+                "classeur", entry},
+      Handler_(handler) {
     // Opened first: a missing entry throws before there is a parser to free.
-    Zip_.Open(entry);
+    zip.Open(entry);
+    Create(false);
+}
+
+XmlReader::XmlReader(Document document, XmlHandler& handler)
+    : Document_(std::move(document)), Handler_(handler) {
+    Create(true);
+}
+
+void XmlReader::Create(bool doctypeAllowed) {
     const Charging charging(Account_);
     Parser_ = XML_ParserCreate_MM("UTF-8", &Memory, nullptr);
     if (Parser_ == nullptr) {
@@ -108,7 +119,14 @@ XmlReader::XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& hand
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
-    XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+    if (!doctypeAllowed) {
+        XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+    }
+    // With no handler of external entities and parameter entities never parsed (expat's
+    // default, said again here), the DTD a document type names is never read.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(parser, OnEntity);
+    XML_SetSkippedEntityHandler(parser, OnSkippedEntity);
 }
 
 XmlReader::~XmlReader() {
@@ -130,7 +148,7 @@ bool XmlReader::Step() {
             if (buffer == nullptr) {
                 Fail();
             }
-            const std::size_t count = Zip_.Read(static_cast<char*>(buffer), PieceSize);
+            const std::size_t count = Document_.Read(static_cast<char*>(buffer), PieceSize);
             LastPiece_ = count == 0;
             status = XML_ParseBuffer(parser, static_cast<int>(count), LastPiece_);
         }
@@ -165,6 +183,15 @@ std::size_t XmlReader::ParserBytes() const {
     return Account_.Held;
 }
 
+std::size_t XmlReader::Line() const {
+    return static_cast<std::size_t>(XML_GetCurrentLineNumber(ParserOf(Parser_)));
+}
+
+std::string XmlReader::Where(std::string_view state) const {
+    return Document_.File + " : " + Document_.Noun + " " + std::string(state) + " : " +
+           Document_.Subject + " ";
+}
+
 void XmlReader::Fail() {
     Finished_ = true;
     if (Error_) {
@@ -172,15 +199,14 @@ void XmlReader::Fail() {
     }
     const XML_Parser parser = ParserOf(Parser_);
     if (Account_.Exceeded) {
-        throw ImportFailure(Zip_.Name() + " : classeur refusé : " + Entry_ +
-                            " a une balise ou une imbrication démesurée (plus de " +
+        throw ImportFailure(Where("refusé") +
+                            "a une balise ou une imbrication démesurée (plus de " +
                             std::to_string(ParserLimit >> 20) + " Mio à lire d'un tenant)");
     }
     if (XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) {
         throw std::bad_alloc();
     }
-    throw ImportFailure(Zip_.Name() + " : classeur endommagé : " + Entry_ +
-                        " n'est pas du XML valide (ligne " +
+    throw ImportFailure(Where("endommagé") + "n'est pas du XML valide (ligne " +
                         std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
 }
 
@@ -234,7 +260,26 @@ void XmlReader::OnText(void* self, const char* text, int length) {
 
 void XmlReader::OnDoctype(void* self, const char*, const char*, const char*, int) {
     auto& reader = *static_cast<XmlReader*>(self);
+    reader.Stop(std::make_exception_ptr(ImportFailure(reader.Where("refusé") +
+                                                      "déclare un type de document, ce qu'aucun " +
+                                                      reader.Document_.Noun + " ne fait")));
+}
+
+// An entity is where expansion attacks and reads of other files start; no file of ATIH's
+// declares one.
+void XmlReader::OnEntity(void* self, const char*, int, const char*, int, const char*, const char*,
+                         const char*, const char*) {
+    auto& reader = *static_cast<XmlReader*>(self);
     reader.Stop(std::make_exception_ptr(
-        ImportFailure(reader.Zip_.Name() + " : classeur refusé : " + reader.Entry_ +
-                      " déclare un type de document, ce qu'aucun classeur ne fait")));
+        ImportFailure(reader.Where("refusé") + "déclare une entité (ligne " +
+                      std::to_string(reader.Line()) + "), ce qui n'est pas admis")));
+}
+
+// An undeclared entity is skipped rather than an error when the DTD is not read; it is
+// refused, as its text would be missing.
+void XmlReader::OnSkippedEntity(void* self, const char*, int) {
+    auto& reader = *static_cast<XmlReader*>(self);
+    reader.Stop(std::make_exception_ptr(
+        ImportFailure(reader.Where("refusé") + "appelle une entité qu'il ne déclare pas (ligne " +
+                      std::to_string(reader.Line()) + ")")));
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 // Streams the XML of one zip entry through expat and calls its handler for each element's start
+// (or of a document that its owner feeds it) and calls its handler for each element's start
 // and end and for the text between; a handler may pause the parsing at any callback, and the
 // next Step goes on from there, so that a reader above it can pull one record at a time with
 // nothing queued. Names reach the handler without their namespace prefix, and text in UTF-8. A
-// document type declaration is refused, as no workbook part has one and it is where entity
-// expansion attacks live; expat's own memory (the longest markup, the open elements) is bounded;
-// malformed XML, or an error the handler throws, ends the reading with an ImportFailure naming
-// the archive and the entry.
+// zip entry's document type declaration is refused, as no workbook part has one and it is where
+// entity expansion attacks live; a document that may have one never has its DTD read, and any
+// entity it declares, or names without declaring, is refused. Expat's own memory (the longest
+// markup, the open elements) is bounded; malformed XML, or an error the handler throws, ends the
+// reading with an ImportFailure naming the file and the entry.
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,17 @@ public:
 
     // Opens the entry; it must stay the archive's open entry while it is read.
     XmlReader(ZipArchive& zip, const std::string& entry, XmlHandler& handler);
+
+    // A document that may declare a document type, read through `read` (up to size bytes, 0 at
+    // its end). Messages name it as "<file> : <noun> endommagé : <subject> n'est pas du XML
+    // valide (ligne 3)": the subject is an entry's name, or "il" for the file itself.
+    struct Document {
+        std::function<std::size_t(char* into, std::size_t size)> Read;
+        std::string File;
+        std::string Noun;
+        std::string Subject;
+    };
+    XmlReader(Document document, XmlHandler& handler);
     ~XmlReader();
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
@@ -59,6 +73,8 @@ public:
 
     // The bytes expat holds now.
     std::size_t ParserBytes() const;
+    // The line of the document that expat is at, for a handler's messages.
+    std::size_t Line() const;
 
     // An attribute's value by its name without prefix, or null.
     static const char* Attribute(const char* const* attributes, std::string_view name);
@@ -94,14 +110,19 @@ private:
     static void OnEnd(void* self, const char* name);
     static void OnText(void* self, const char* text, int length);
     static void OnDoctype(void* self, const char*, const char*, const char*, int);
+    static void OnEntity(void* self, const char*, int, const char*, int, const char*, const char*,
+                         const char*, const char*);
+    static void OnSkippedEntity(void* self, const char*, int);
+    void Create(bool doctypeAllowed);
+    // "<file> : <noun> <state> : <subject> ".
+    std::string Where(std::string_view state) const;
     // Called for every cell, where most calls change nothing.
     void SetTextWanted(bool wanted);
     // Keeps the first error of a callback and stops expat, which cannot pass exceptions on.
     void Stop(std::exception_ptr error);
     [[noreturn]] void Fail();
 
-    ZipArchive& Zip_;
-    std::string Entry_;
+    Document Document_;
     XmlHandler& Handler_;
     Account Account_;
     void* Parser_ = nullptr; // an XML_Parser: expat stays out of the header

@@ -58,8 +58,8 @@ constexpr int Deflated = 8;
 
 } // namespace
 
-ZipArchive::ZipArchive(std::FILE* file, std::string name)
-    : Source_{file, 0}, Name_(std::move(name)) {
+ZipArchive::ZipArchive(std::FILE* file, std::string name, ZipContents contents)
+    : Source_{file, 0}, Name_(std::move(name)), Contents_(std::move(contents)) {
     zlib_filefunc64_def calls{};
     calls.zopen64_file = OpenFile;
     calls.zread_file = ReadFile;
@@ -80,7 +80,7 @@ ZipArchive::ZipArchive(std::FILE* file, std::string name)
         }
     }
     if (Zip_ == nullptr) {
-        Fail("classeur endommagé ou incomplet (son archive zip est illisible)");
+        Fail(Contents_.Noun + " endommagé ou incomplet (son archive zip est illisible)");
     }
 }
 
@@ -96,29 +96,47 @@ bool ZipArchive::Has(const std::string& entry) {
     return unzLocateFile(Zip_, entry.c_str(), CaseInsensitive) == UNZ_OK;
 }
 
+std::vector<std::string> ZipArchive::EntryNames(std::size_t count) {
+    CloseEntry();
+    std::vector<std::string> names;
+    for (int at = unzGoToFirstFile(Zip_); at == UNZ_OK && names.size() < count;
+         at = unzGoToNextFile(Zip_)) {
+        unz_file_info64 information{};
+        char name[1024];
+        if (unzGetCurrentFileInfo64(Zip_, &information, name, sizeof name, nullptr, 0, nullptr,
+                                    0) != UNZ_OK) {
+            Fail(Contents_.Noun + " endommagé : son archive zip a un nom illisible");
+        }
+        // A name that fills the buffer comes without its terminating null.
+        names.emplace_back(name, std::min<std::size_t>(information.size_filename, sizeof name));
+    }
+    return names;
+}
+
 void ZipArchive::Open(const std::string& entry) {
     CloseEntry();
     Entry_ = entry;
     Inflated_ = 0;
     Declared_ = 0;
     if (unzLocateFile(Zip_, entry.c_str(), CaseInsensitive) != UNZ_OK) {
-        Fail("classeur incomplet : il n'a pas de partie " + entry);
+        Fail(Contents_.Noun + " incomplet : il n'a pas de partie " + entry);
     }
     unz_file_info64 information{};
     if (unzGetCurrentFileInfo64(Zip_, &information, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        Fail("classeur endommagé : " + entry + " est illisible");
+        Fail(Contents_.Noun + " endommagé : " + entry + " est illisible");
     }
     if ((information.flag & 1) != 0) {
-        Fail("classeur chiffré : " + entry + " ne peut pas être lu");
+        Fail(Contents_.Noun + " chiffré : " + entry + " ne peut pas être lu");
     }
     if (information.compression_method != Stored && information.compression_method != Deflated) {
-        Fail("classeur illisible : " + entry + " est compressé d'une façon inconnue");
+        Fail(Contents_.Noun + " illisible : " + entry + " est compressé d'une façon inconnue");
     }
-    if (information.uncompressed_size > EntryLimit) {
-        Fail("classeur refusé : " + entry + " dépasse 512 Mio une fois décompressé");
+    if (information.uncompressed_size > Contents_.EntryLimit) {
+        Fail(Contents_.Noun + " refusé : " + entry + " dépasse " +
+             std::to_string(Contents_.EntryLimit >> 20) + " Mio une fois décompressé");
     }
     if (const int opened = unzOpenCurrentFile(Zip_); opened != UNZ_OK) {
-        FailOrOutOfMemory(opened, "classeur endommagé : " + entry + " est illisible");
+        FailOrOutOfMemory(opened, Contents_.Noun + " endommagé : " + entry + " est illisible");
     }
     EntryOpen_ = true;
     Declared_ = information.uncompressed_size;
@@ -131,20 +149,22 @@ std::size_t ZipArchive::Read(char* into, std::size_t size) {
     const int count = unzReadCurrentFile(
         Zip_, into, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 20)));
     if (count < 0) {
-        FailOrOutOfMemory(count, "classeur endommagé : " + Entry_ + " ne se décompresse pas");
+        FailOrOutOfMemory(count,
+                          Contents_.Noun + " endommagé : " + Entry_ + " ne se décompresse pas");
     }
     if (count == 0) {
         // At the end of the data minizip checks the checksum.
         EntryOpen_ = false;
         if (unzCloseCurrentFile(Zip_) != UNZ_OK) {
-            Fail("classeur endommagé : " + Entry_ + " a une somme de contrôle fausse");
+            Fail(Contents_.Noun + " endommagé : " + Entry_ + " a une somme de contrôle fausse");
         }
         return 0;
     }
     // The size an entry gives is the archive's word; what it inflates to is counted here.
     Inflated_ += static_cast<std::uint64_t>(count);
-    if (Inflated_ > EntryLimit) {
-        Fail("classeur refusé : " + Entry_ + " dépasse 512 Mio une fois décompressé");
+    if (Inflated_ > Contents_.EntryLimit) {
+        Fail(Contents_.Noun + " refusé : " + Entry_ + " dépasse " +
+             std::to_string(Contents_.EntryLimit >> 20) + " Mio une fois décompressé");
     }
     return static_cast<std::size_t>(count);
 }

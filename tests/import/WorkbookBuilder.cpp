@@ -95,6 +95,11 @@ WorkbookBuilder& WorkbookBuilder::Part(std::string name, std::string bytes) {
     return *this;
 }
 
+WorkbookBuilder& WorkbookBuilder::WithoutWorkbook() {
+    NoWorkbook_ = true;
+    return *this;
+}
+
 WorkbookBuilder& WorkbookBuilder::DeclaredSize(std::string name, std::uint64_t size) {
     Declared_[std::move(name)] = size;
     return *this;
@@ -188,6 +193,9 @@ void WorkbookBuilder::Write(const std::string& path) const {
         shared += "<si><t xml:space=\"preserve\">" + Escaped(text) + "</t></si>";
     }
     parts["xl/sharedStrings.xml"] = shared + "</sst>";
+    if (NoWorkbook_) {
+        parts.clear();
+    }
     for (const auto& [name, bytes] : Parts_) {
         parts[name] = bytes;
     }

@@ -24,6 +24,8 @@ public:
     WorkbookBuilder& WithByteOrderMark();
     // The cells of this column are numbers: a <v> without a type.
     WorkbookBuilder& NumberColumn(std::size_t column);
+    // Writes only the parts given with Part: a zip archive that is no workbook.
+    WorkbookBuilder& WithoutWorkbook();
     // Writes the part as these bytes instead of its own, or adds it.
     WorkbookBuilder& Part(std::string name, std::string bytes);
     // The part's header says it inflates to this size, whatever its data.
@@ -44,6 +46,7 @@ private:
     bool Inline_ = false;
     bool Date1904_ = false;
     bool Mark_ = false;
+    bool NoWorkbook_ = false;
     std::set<std::size_t> Numbers_;
     std::map<std::string, std::string> Parts_;
     std::map<std::string, std::uint64_t> Declared_;

@@ -54,10 +54,14 @@ void ReadRelease(std::string_view bytes) {
     LineText text;
     try {
         ReleaseFile::Read(file.get(), "f", text,
-                          [](std::string_view code, char type, std::string_view label) {
+                          [](std::string_view code, char type, std::string_view label,
+                             std::string_view smrProfile, std::string_view psyType) {
                               FUZZ_CHECK(ReleaseFile::IsCode(code));
                               FUZZ_CHECK(type >= '0' && type <= '4');
                               CheckLabel(label);
+                              FUZZ_CHECK(smrProfile.empty() ||
+                                         ReleaseFile::IsSmrProfile(smrProfile));
+                              FUZZ_CHECK(psyType.empty() || ReleaseFile::IsPsyType(psyType));
                           });
     } catch (const ImportFailure&) {
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 
 namespace {
@@ -387,26 +388,38 @@ std::string FicheText(std::string_view cell, Shape shape) {
     text.reserve(cell.size());
     enum class Gap { None, Space, Line };
     Gap gap = Gap::None; // what comes before the next character, if it is not the first
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(cell[i]);
-        if (byte == '\n' || byte == '\r') {
-            gap = shape == Shape::Lines ? Gap::Line : std::max(gap, Gap::Space);
-            continue;
-        }
-        // Latin-1's controls and its no-break space, U+0080 to U+00A0.
-        const bool latinBlank = byte == 0xC2 && i + 1 < cell.size() &&
-                                static_cast<unsigned char>(cell[i + 1]) >= 0x80 &&
-                                static_cast<unsigned char>(cell[i + 1]) <= 0xA0;
-        if (byte <= ' ' || byte == 0x7F || latinBlank) {
-            i += latinBlank ? 1 : 0;
-            gap = std::max(gap, Gap::Space);
-            continue;
-        }
+    const auto append = [&](std::string_view piece) {
         if (!text.empty() && gap != Gap::None) {
             text += gap == Gap::Line ? '\n' : ' ';
         }
         gap = Gap::None;
-        text += static_cast<char>(byte);
+        text.append(piece);
+    };
+    const auto plain = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value > ' ' && value != 0x7F && value != 0xC2;
+    };
+    for (std::size_t i = 0; i < cell.size();) {
+        const std::size_t run =
+            std::find_if_not(cell.begin() + i, cell.end(), plain) - cell.begin();
+        if (run > i) {
+            append(cell.substr(i, run - i));
+            i = run;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(cell[i]);
+        if (byte == '\n' || byte == '\r') {
+            gap = shape == Shape::Lines ? Gap::Line : std::max(gap, Gap::Space);
+            ++i;
+        } else if (byte == 0xC2 && i + 1 < cell.size() &&
+                   static_cast<unsigned char>(cell[i + 1]) > 0xA0) {
+            append(cell.substr(i, 2));
+            i += 2;
+        } else {
+            // Blanks, controls, and Latin-1's controls and no-break space (U+0080 to U+00A0).
+            gap = std::max(gap, Gap::Space);
+            i += byte == 0xC2 && i + 1 < cell.size() ? 2 : 1;
+        }
     }
     return text;
 }
@@ -436,7 +449,9 @@ bool IsTitleNumber(std::string_view number) {
 
 using FicheParts = ProcedureList::FicheParts;
 
-// Gathers the fiche's parts as the list's rows come, and hands them once it has been read.
+// Gathers the fiche's parts as the list's rows come, and hands them once it has been read. A
+// note goes to its title or act as it comes, or waits for a title or an act of its name that
+// comes later, so that each one's notes are in the list's order.
 class ListFiche {
 public:
     ListFiche(const Columns& columns, const std::string& where)
@@ -463,7 +478,8 @@ public:
             CurrentIndex_ = found->second;
             return;
         }
-        Fiche::ActTitle title{number, FicheText(rows.Cell(Columns_.Text), Shape::OneLine), {}};
+        Fiche::ActTitle title{number, FicheText(rows.Cell(Columns_.Text), Shape::OneLine),
+                              Waiting(number)};
         Spend(sizeof title + title.Number.size() + title.Title.size());
         CurrentIndex_ = Titles_.size();
         TitleIndex_.emplace(std::move(number), Titles_.size());
@@ -503,6 +519,7 @@ public:
             size += sizeof number + number.size();
         }
         Spend(size);
+        act.Notes = Waiting(code);
         Current_ = Row::Act;
         CurrentCode_ = code;
         CurrentIndex_ = Acts_.size();
@@ -524,50 +541,38 @@ public:
                 named = WithTwoDigitExtension(named);
             }
         }
-        Pending note{std::move(text), {}, Nowhere};
+        std::vector<std::string>* notes = nullptr;
         if (named.empty()) {
             // It stands under its title or its act, as a title note under an act does not.
-            const Row under = kind == NoteKind::Title ? Row::Title : Row::Act;
-            if (Current_ != under) {
+            if (Current_ != (kind == NoteKind::Title ? Row::Title : Row::Act)) {
                 ++PassedOver_;
                 return;
             }
-            note.Index = CurrentIndex_;
-            note.OfAct = Current_ == Row::Act;
+            notes = CurrentNotes();
         } else if (Current_ != Row::Title && named == CurrentCode_) {
             if (Current_ == Row::OtherLabel) {
                 return; // a note of a row not kept: of an ended period, or of a modifier
             }
-            note.Index = CurrentIndex_;
-            note.OfAct = true;
+            notes = CurrentNotes();
         } else if (Current_ == Row::Title && named == Titles_[CurrentIndex_].Number) {
-            note.Index = CurrentIndex_;
+            notes = CurrentNotes();
+        } else if (const auto act = ActIndex_.find(named); act != ActIndex_.end()) {
+            notes = &Acts_[act->second].Notes;
+        } else if (const auto title = TitleIndex_.find(named); title != TitleIndex_.end()) {
+            notes = &Titles_[title->second].Notes;
         } else {
-            note.Named = std::move(named);
+            Spend(sizeof named + named.size());
+            notes = &Waiting_[std::move(named)];
         }
-        Spend(sizeof note + note.Text.size() + note.Named.size());
-        Notes_.push_back(std::move(note));
+        Spend(sizeof text + text.size());
+        notes->push_back(std::move(text));
     }
 
-    // Hands the titles, then the acts, each with its notes in the list's order.
+    // Hands the titles, then the acts; the notes still waiting name nothing kept.
     std::size_t Hand(const FicheParts& fiche) {
-        for (Pending& note : Notes_) {
-            if (!note.Named.empty()) {
-                if (const auto act = ActIndex_.find(note.Named); act != ActIndex_.end()) {
-                    note.Index = act->second;
-                    note.OfAct = true;
-                } else if (const auto title = TitleIndex_.find(note.Named);
-                           title != TitleIndex_.end()) {
-                    note.Index = title->second;
-                } else {
-                    ++PassedOver_;
-                    continue;
-                }
-            }
-            (note.OfAct ? Acts_[note.Index].Notes : Titles_[note.Index].Notes)
-                .push_back(std::move(note.Text));
+        for (const auto& [name, notes] : Waiting_) {
+            PassedOver_ += notes.size();
         }
-        Notes_.clear();
         if (fiche.KeepTitle) {
             for (Fiche::ActTitle& title : Titles_) {
                 fiche.KeepTitle(std::move(title));
@@ -584,19 +589,28 @@ public:
 private:
     // What the last row of a title or a label was, which a note row without a name is under.
     enum class Row { None, Title, Act, OtherLabel };
-    static constexpr std::size_t Nowhere = 0;
 
-    // A note whose title or act is known by its index, or to be found by its name once every
-    // row has been read.
-    struct Pending {
-        std::string Text;
-        std::string Named;
-        std::size_t Index = Nowhere;
-        bool OfAct = false;
-    };
+    std::vector<std::string>* CurrentNotes() {
+        return Current_ == Row::Title ? &Titles_[CurrentIndex_].Notes : &Acts_[CurrentIndex_].Notes;
+    }
+
+    // The notes that came before the title or act of this name.
+    std::vector<std::string> Waiting(const std::string& name) {
+        const auto found = Waiting_.find(name);
+        if (found == Waiting_.end()) {
+            return {};
+        }
+        std::vector<std::string> notes = std::move(found->second);
+        Waiting_.erase(found);
+        return notes;
+    }
+
+    // What a record costs beside its bytes: the allocator's headers, an index's node, a vector's
+    // room to grow.
+    static constexpr std::size_t Overhead = 64;
 
     void Spend(std::size_t bytes) {
-        Spent_ += bytes;
+        Spent_ += bytes + Overhead;
         if (Spent_ > ProcedureList::FicheLimit) {
             throw ImportFailure(Where_ + " : classeur refusé : plus de " +
                                 std::to_string(ProcedureList::FicheLimit >> 20) +
@@ -606,11 +620,12 @@ private:
 
     const Columns& Columns_;
     const std::string& Where_;
-    std::vector<Fiche::ActTitle> Titles_;
-    std::vector<Fiche::Act> Acts_;
+    // Deques, as a vector's growth would hold the records twice for a moment.
+    std::deque<Fiche::ActTitle> Titles_;
+    std::deque<Fiche::Act> Acts_;
     std::unordered_map<std::string, std::size_t> TitleIndex_;
     std::unordered_map<std::string, std::size_t> ActIndex_;
-    std::vector<Pending> Notes_;
+    std::unordered_map<std::string, std::vector<std::string>> Waiting_;
     std::vector<std::string> Place_; // the numbers of the titles above the current row
     Row Current_ = Row::None;
     std::string CurrentCode_;

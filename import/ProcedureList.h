@@ -58,7 +58,7 @@ public:
         std::function<void(Fiche::Act&& act)> KeepAct;
     };
     // What the fiche's parts may hold, their records counted with their texts: the 2021 list's
-    // take 6.4 MiB, and a hostile list could otherwise name a long shared text on every row.
+    // take 7.3 MiB, and a hostile list could otherwise name a long shared text on every row.
     static constexpr std::size_t FicheLimit = 16 * 1024 * 1024;
 
     // Throws ImportFailure, also when no sheet has the list's columns, when the list gives no

@@ -223,10 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
             FicheList({Title("01", "1", " UN\nTITRE "),
                        TitleNote("1", "\xC2\xA0"
                                       "Comprend : \r\n\r\n-  veines\t de la jambe "),
-                       Label("AAAA001", "Sur\ndeux lignes"),
+                       Label("AAAA001", "Sur\ndeux lignes, n° 2"),
                        LabelNote("AAAA001", "Avec ou sans :\n  guidage\x7F échographique\n")}),
             Transcript{"T 01 UN TITRE", "  NT Comprend :\n- veines de la jambe",
-                       "L AAAA001 Sur deux lignes", "  titres 01", "  validité 01/01/2001 - ",
+                       "L AAAA001 Sur deux lignes, n° 2", "  titres 01", "  validité 01/01/2001 - ",
                        "  N Avec ou sans :\nguidage échographique"}},
         // A spreadsheet's AHLA002-1 is AHLA002-01; a code without its extension is another act.
         FicheCase{"notes_of_acts_with_an_extension",

@@ -543,7 +543,8 @@ public:
         }
         std::vector<std::string>* notes = nullptr;
         if (named.empty()) {
-            // It stands under its title or its act, as a title note under an act does not.
+            // Unnamed, it belongs to the row it follows: a title's note to a title, an act's to an
+            // act.
             if (Current_ != (kind == NoteKind::Title ? Row::Title : Row::Act)) {
                 ++PassedOver_;
                 return;

@@ -18,8 +18,10 @@
 // hint, its HAS information and its period of validity. A note row belongs to what its column
 // "Subdivision / Code toutes lignes" names, wherever that is in the list, and to the title or act
 // it follows when that column is empty or missing; a note that names nothing kept, a title
-// without a number's shape and rows of other kinds are passed over. Columns a year lacks give
-// nothing.
+// without a number's shape and rows of other kinds are passed over. The act's titles are those
+// of the T rows above it, as the label row's own title columns are empty or shifted on some rows;
+// the list of modifiers that some N rows hold beside their name is the act's, not the note's.
+// Columns a year lacks give nothing.
 
 #include "FicheRecords.h"
 #include "LineText.h"

@@ -233,7 +233,9 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         writer.WriteHeader(version);
 
         ReleaseFile::Counts diagnoses;
-        const auto writeDiagnosis = [&](std::string_view code, char type, std::string_view label) {
+        const auto writeDiagnosis = [&](std::string_view code, char type, std::string_view label,
+                                        [[maybe_unused]] std::string_view smrProfile,
+                                        [[maybe_unused]] std::string_view psyType) {
             writer.WriteEntry(type, code, label);
         };
         if (inputs.OtherHalf) {

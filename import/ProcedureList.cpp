@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +30,10 @@ constexpr std::string_view EndTitle = "Date de fin de validité";
 // column of a few acts in force empty.
 constexpr std::string_view FirstCodeTitle = "Subdivision (titres) / Code à 7 caractères (libellés)";
 constexpr std::string_view ExtensionTitle = "Extension PMSI";
+// For the fiche: what a note row names, and two texts of a label row.
+constexpr std::string_view NamedTitle = "Subdivision / Code toutes lignes";
+constexpr std::string_view HintTitle = "Consigne de codage pour le PMSI";
+constexpr std::string_view HasTitle = "Informations complémentaires avis HAS";
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 
@@ -84,16 +90,20 @@ struct Columns {
     std::optional<std::size_t> End;
     std::optional<std::size_t> FirstCode;
     std::optional<std::size_t> Extension;
+    std::optional<std::size_t> Named;
+    std::optional<std::size_t> Hint;
+    std::optional<std::size_t> Has;
 
     std::size_t Count() const {
         return std::max({Code, Text, Kind, Start.value_or(0), End.value_or(0),
-                         FirstCode.value_or(0), Extension.value_or(0)}) +
+                         FirstCode.value_or(0), Extension.value_or(0), Named.value_or(0),
+                         Hint.value_or(0), Has.value_or(0)}) +
                1;
     }
 };
 
 std::optional<Columns> FindColumns(const SheetRows& titles) {
-    std::optional<std::size_t> code, text, kind, start, end, firstCode, extension;
+    std::optional<std::size_t> code, text, kind, start, end, firstCode, extension, named, hint, has;
     for (std::size_t i = 0; i < titles.Width(); ++i) {
         // The first column of a title is the one used.
         const auto take = [&](std::optional<std::size_t>& column, std::string_view wanted) {
@@ -108,11 +118,14 @@ std::optional<Columns> FindColumns(const SheetRows& titles) {
         take(end, EndTitle);
         take(firstCode, FirstCodeTitle);
         take(extension, ExtensionTitle);
+        take(named, NamedTitle);
+        take(hint, HintTitle);
+        take(has, HasTitle);
     }
     if (!code || !text || !kind) {
         return std::nullopt;
     }
-    return Columns{*code, *text, *kind, start, end, firstCode, extension};
+    return Columns{*code, *text, *kind, start, end, firstCode, extension, named, hint, has};
 }
 
 // A spreadsheet makes a number of an extension typed -01: AHLA002-1 is AHLA002-01.
@@ -365,6 +378,263 @@ std::optional<sys_days> DayNumber(std::string_view text, bool uses1904) {
                                : sys_days(1899y / December / 31) + count;
 }
 
+// A text of the workbook as the fiche shows it: each line trimmed and its runs of blanks made
+// one space, empty lines left out, or all on one line. Controls become spaces, as nothing of a
+// cell may act on what shows it.
+enum class Shape { Lines, OneLine };
+
+std::string FicheText(std::string_view cell, Shape shape) {
+    std::string text;
+    text.reserve(cell.size());
+    enum class Gap { None, Space, Line };
+    Gap gap = Gap::None; // what comes before the next character, if it is not the first
+    const auto append = [&](std::string_view piece) {
+        if (!text.empty() && gap != Gap::None) {
+            text += gap == Gap::Line ? '\n' : ' ';
+        }
+        gap = Gap::None;
+        text.append(piece);
+    };
+    const auto plain = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value > ' ' && value != 0x7F && value != 0xC2;
+    };
+    for (std::size_t i = 0; i < cell.size();) {
+        const std::size_t run =
+            std::find_if_not(cell.begin() + i, cell.end(), plain) - cell.begin();
+        if (run > i) {
+            append(cell.substr(i, run - i));
+            i = run;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(cell[i]);
+        if (byte == '\n' || byte == '\r') {
+            gap = shape == Shape::Lines ? Gap::Line : std::max(gap, Gap::Space);
+            ++i;
+        } else if (byte == 0xC2 && i + 1 < cell.size() &&
+                   static_cast<unsigned char>(cell[i + 1]) > 0xA0) {
+            append(cell.substr(i, 2));
+            i += 2;
+        } else {
+            // Blanks, controls, and Latin-1's controls and no-break space (U+0080 to U+00A0).
+            gap = std::max(gap, Gap::Space);
+            i += byte == 0xC2 && i + 1 < cell.size() ? 2 : 1;
+        }
+    }
+    return text;
+}
+
+// A title's number as its T row's first column writes it (01, 01.01 to 01.01.01.01): a pair of
+// digits, then up to three more after a dot. The column "Subdivision / Code toutes lignes" writes
+// a chapter as a number (1 for 01), which the title's note rows name it by.
+std::string TitleNumber(std::string_view cell) {
+    const std::string_view number = Trimmed(cell);
+    if (number.size() == 1 && IsAsciiDigit(number[0])) {
+        return "0" + std::string(number);
+    }
+    return std::string(number);
+}
+
+bool IsTitleNumber(std::string_view number) {
+    if (number.size() < 2 || number.size() > 11 || number.size() % 3 != 2) {
+        return false;
+    }
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        if (i % 3 == 2 ? number[i] != '.' : !IsAsciiDigit(number[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using FicheParts = ProcedureList::FicheParts;
+
+// Gathers the fiche's parts as the list's rows come, and hands them once it has been read. A
+// note goes to its title or act as it comes, or waits for a title or an act of its name that
+// comes later, so that each one's notes are in the list's order.
+class ListFiche {
+public:
+    ListFiche(const Columns& columns, const std::string& where)
+        : Columns_(columns), Where_(where) {}
+
+    void Title(const SheetRows& rows) {
+        std::string number;
+        if (Columns_.FirstCode) {
+            number = TitleNumber(rows.Cell(*Columns_.FirstCode));
+        }
+        if (number.empty() && Columns_.Named) {
+            number = TitleNumber(rows.Cell(*Columns_.Named));
+        }
+        if (!IsTitleNumber(number)) {
+            return;
+        }
+        // The titles above it are those whose number begins its own.
+        while (!Place_.empty() && !number.starts_with(Place_.back() + ".")) {
+            Place_.pop_back();
+        }
+        Place_.push_back(number);
+        Current_ = Row::Title;
+        if (const auto found = TitleIndex_.find(number); found != TitleIndex_.end()) {
+            CurrentIndex_ = found->second;
+            return;
+        }
+        Fiche::ActTitle title{number, FicheText(rows.Cell(Columns_.Text), Shape::OneLine),
+                              Waiting(number)};
+        Spend(sizeof title + title.Number.size() + title.Title.size());
+        CurrentIndex_ = Titles_.size();
+        TitleIndex_.emplace(std::move(number), Titles_.size());
+        Titles_.push_back(std::move(title));
+    }
+
+    // A label row that gives no act kept: its notes go nowhere.
+    void OtherLabel(std::string code) {
+        Current_ = Row::OtherLabel;
+        CurrentCode_ = std::move(code);
+    }
+
+    void Act(const SheetRows& rows, std::string code,
+             const std::optional<ProcedureList::Day>& start,
+             const std::optional<ProcedureList::Day>& end) {
+        Fiche::Act act;
+        act.Code = code;
+        act.Label = FicheText(rows.Cell(Columns_.Text), Shape::OneLine);
+        act.Subdivisions = Place_;
+        if (Columns_.Hint) {
+            act.CodingHint = FicheText(rows.Cell(*Columns_.Hint), Shape::Lines);
+        }
+        if (Columns_.Has) {
+            act.HasInformation = FicheText(rows.Cell(*Columns_.Has), Shape::Lines);
+        }
+        // A kept act's bounds are days: a start without one is not yet valid, an end without one
+        // long past.
+        if (start && start->Date != sys_days::max()) {
+            act.ValidFrom = DayText(start->Date);
+        }
+        if (end && end->Date != sys_days::min()) {
+            act.ValidUntil = DayText(end->Date);
+        }
+        std::size_t size = sizeof act + act.Code.size() + act.Label.size() + act.CodingHint.size() +
+                           act.HasInformation.size() + act.ValidFrom.size() + act.ValidUntil.size();
+        for (const std::string& number : act.Subdivisions) {
+            size += sizeof number + number.size();
+        }
+        Spend(size);
+        act.Notes = Waiting(code);
+        Current_ = Row::Act;
+        CurrentCode_ = code;
+        CurrentIndex_ = Acts_.size();
+        ActIndex_.emplace(std::move(code), Acts_.size());
+        Acts_.push_back(std::move(act));
+    }
+
+    enum class NoteKind { Title, Label };
+
+    void Note(const SheetRows& rows, NoteKind kind) {
+        std::string text = FicheText(rows.Cell(Columns_.Text), Shape::Lines);
+        if (text.empty()) {
+            return;
+        }
+        std::string named;
+        if (Columns_.Named) {
+            named = TitleNumber(rows.Cell(*Columns_.Named));
+            if (!IsTitleNumber(named)) {
+                named = WithTwoDigitExtension(named);
+            }
+        }
+        std::vector<std::string>* notes = nullptr;
+        if (named.empty()) {
+            // Unnamed, it belongs to the row it follows: a title's note to a title, an act's to an
+            // act.
+            if (Current_ != (kind == NoteKind::Title ? Row::Title : Row::Act)) {
+                ++PassedOver_;
+                return;
+            }
+            notes = CurrentNotes();
+        } else if (Current_ != Row::Title && named == CurrentCode_) {
+            if (Current_ == Row::OtherLabel) {
+                return; // a note of a row not kept: of an ended period, or of a modifier
+            }
+            notes = CurrentNotes();
+        } else if (Current_ == Row::Title && named == Titles_[CurrentIndex_].Number) {
+            notes = CurrentNotes();
+        } else if (const auto act = ActIndex_.find(named); act != ActIndex_.end()) {
+            notes = &Acts_[act->second].Notes;
+        } else if (const auto title = TitleIndex_.find(named); title != TitleIndex_.end()) {
+            notes = &Titles_[title->second].Notes;
+        } else {
+            Spend(sizeof named + named.size());
+            notes = &Waiting_[std::move(named)];
+        }
+        Spend(sizeof text + text.size());
+        notes->push_back(std::move(text));
+    }
+
+    // Hands the titles, then the acts; the notes still waiting name nothing kept.
+    std::size_t Hand(const FicheParts& fiche) {
+        for (const auto& [name, notes] : Waiting_) {
+            PassedOver_ += notes.size();
+        }
+        if (fiche.KeepTitle) {
+            for (Fiche::ActTitle& title : Titles_) {
+                fiche.KeepTitle(std::move(title));
+            }
+        }
+        if (fiche.KeepAct) {
+            for (Fiche::Act& act : Acts_) {
+                fiche.KeepAct(std::move(act));
+            }
+        }
+        return PassedOver_;
+    }
+
+private:
+    // What the last row of a title or a label was, which a note row without a name is under.
+    enum class Row { None, Title, Act, OtherLabel };
+
+    std::vector<std::string>* CurrentNotes() {
+        return Current_ == Row::Title ? &Titles_[CurrentIndex_].Notes : &Acts_[CurrentIndex_].Notes;
+    }
+
+    // The notes that came before the title or act of this name.
+    std::vector<std::string> Waiting(const std::string& name) {
+        const auto found = Waiting_.find(name);
+        if (found == Waiting_.end()) {
+            return {};
+        }
+        std::vector<std::string> notes = std::move(found->second);
+        Waiting_.erase(found);
+        return notes;
+    }
+
+    // What a record costs beside its bytes: the allocator's headers, an index's node, a vector's
+    // room to grow.
+    static constexpr std::size_t Overhead = 64;
+
+    void Spend(std::size_t bytes) {
+        Spent_ += bytes + Overhead;
+        if (Spent_ > ProcedureList::FicheLimit) {
+            throw ImportFailure(Where_ + " : classeur refusé : plus de " +
+                                std::to_string(ProcedureList::FicheLimit >> 20) +
+                                " Mio de titres et de notes");
+        }
+    }
+
+    const Columns& Columns_;
+    const std::string& Where_;
+    // Deques, as a vector's growth would hold the records twice for a moment.
+    std::deque<Fiche::ActTitle> Titles_;
+    std::deque<Fiche::Act> Acts_;
+    std::unordered_map<std::string, std::size_t> TitleIndex_;
+    std::unordered_map<std::string, std::size_t> ActIndex_;
+    std::unordered_map<std::string, std::vector<std::string>> Waiting_;
+    std::vector<std::string> Place_; // the numbers of the titles above the current row
+    Row Current_ = Row::None;
+    std::string CurrentCode_;
+    std::size_t CurrentIndex_ = 0;
+    std::size_t Spent_ = 0;
+    std::size_t PassedOver_ = 0;
+};
+
 } // namespace
 
 bool ProcedureList::IsTitle(std::string_view cell, std::string_view title) {
@@ -420,7 +690,7 @@ std::optional<ProcedureList::Day> ProcedureList::BoundDay(std::string_view cell,
 }
 
 ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, LineText& text,
-                                          const KeepAct& keep) {
+                                          const KeepAct& keep, const FicheParts& fiche) {
     for (const Workbook::Sheet& sheet : workbook.Sheets()) {
         SheetRows rows = workbook.OpenSheet(sheet);
         if (!rows.Next()) {
@@ -450,8 +720,23 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, Line
         CodeSet seen;
         std::size_t labels = 0;
         std::size_t acts = 0;
+        std::optional<ListFiche> parts;
+        if (fiche.KeepTitle || fiche.KeepAct) {
+            parts.emplace(*columns, where);
+        }
         while (rows.Next(columns->Count())) {
-            if (Trimmed(rows.Cell(columns->Kind)) != "L") {
+            const std::string_view kind = Trimmed(rows.Cell(columns->Kind));
+            if (kind != "L") {
+                if (!parts) {
+                    continue;
+                }
+                if (kind == "T") {
+                    parts->Title(rows);
+                } else if (kind == "NT") {
+                    parts->Note(rows, ListFiche::NoteKind::Title);
+                } else if (kind == "N") {
+                    parts->Note(rows, ListFiche::NoteKind::Label);
+                }
                 continue;
             }
             ++labels;
@@ -468,6 +753,9 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, Line
                 const bool modifier = code.size() == 1 &&
                                       (IsAsciiCapital(code.front()) || IsAsciiDigit(code.front()));
                 counts.NotActs += modifier ? 0 : 1;
+                if (parts) {
+                    parts->OtherLabel(std::move(code));
+                }
                 continue;
             }
             ++acts;
@@ -477,19 +765,22 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, Line
             counts.SeveralEnds += end && end->Several ? 1 : 0;
             // Checked before the code is taken as seen: a row of another period of the same act
             // must not hide the one valid on the day.
-            if (end && end->Date < day) {
-                ++counts.Ended;
-                continue;
-            }
-            if (start && start->Date > day) {
-                ++counts.NotYetValid;
-                continue;
-            }
-            if (!seen.Insert(code)) {
-                ++counts.Repeated;
+            const bool ended = end && end->Date < day;
+            const bool notYetValid = !ended && start && start->Date > day;
+            counts.Ended += ended ? 1 : 0;
+            counts.NotYetValid += notYetValid ? 1 : 0;
+            const bool repeated = !ended && !notYetValid && !seen.Insert(code);
+            counts.Repeated += repeated ? 1 : 0;
+            if (ended || notYetValid || repeated) {
+                if (parts) {
+                    parts->OtherLabel(std::move(code));
+                }
                 continue;
             }
             keep(code, text.FromUtf8(rows.Cell(columns->Text)));
+            if (parts) {
+                parts->Act(rows, std::move(code), start, end);
+            }
             ++counts.Kept;
             counts.FromFirstColumn += fromFirstColumn ? 1 : 0;
         }
@@ -506,6 +797,9 @@ ProcedureList::Counts ProcedureList::Read(Workbook& workbook, sys_days day, Line
         if (counts.Kept == 0) {
             throw ImportFailure(where + " : aucun acte valide le " + DayText(day) + " (sur " +
                                 Grouped(acts) + (acts == 1 ? " ligne d'acte)" : " lignes d'acte)"));
+        }
+        if (parts) {
+            counts.NotesPassedOver = parts->Hand(fiche);
         }
         return counts;
     }

@@ -11,7 +11,19 @@
 // come on several rows, one for each period, and the first row valid on the day gives the act.
 // The list must give at least one act: a workbook that gives none is an error, so that it never
 // replaces a file that had some.
+//
+// Asked for them, it also gives what the list says around its acts, for the code's fiche: the
+// titles (rows of kind T: the chapter 01, the subdivisions 01.01, 01.01.01, 01.01.01.01) with the
+// notes of their NT rows, and for each act kept its titles, the notes of its N rows, its coding
+// hint, its HAS information and its period of validity. A note row belongs to what its column
+// "Subdivision / Code toutes lignes" names, wherever that is in the list, and to the title or act
+// it follows when that column is empty or missing; a note that names nothing kept, a title
+// without a number's shape and rows of other kinds are passed over. The act's titles are those
+// of the T rows above it, as the label row's own title columns are empty or shifted on some rows;
+// the list of modifiers that some N rows hold beside their name is the act's, not the note's.
+// Columns a year lacks give nothing.
 
+#include "FicheRecords.h"
 #include "LineText.h"
 #include "Workbook.h"
 
@@ -35,13 +47,26 @@ public:
         // Acts' rows whose cell held several dates that disagree.
         std::size_t SeveralStarts = 0;
         std::size_t SeveralEnds = 0;
+        // When the fiche's parts are asked for: note rows that name no title and no act kept.
+        std::size_t NotesPassedOver = 0;
     };
     using KeepAct = std::function<void(std::string_view code, std::string_view label)>;
 
-    // Throws ImportFailure, also when no sheet has the list's columns and when the list gives
-    // no act valid on the day.
+    // What the fiche takes, in UTF-8: the titles in the list's order, then the acts in the order
+    // KeepAct had them. Handed once the list has been read, as a note may name a title or an act
+    // of any row; neither asked, nothing of it is kept.
+    struct FicheParts {
+        std::function<void(Fiche::ActTitle&& title)> KeepTitle;
+        std::function<void(Fiche::Act&& act)> KeepAct;
+    };
+    // What the fiche's parts may hold, their records counted with their texts: the 2021 list's
+    // take 7.3 MiB, and a hostile list could otherwise name a long shared text on every row.
+    static constexpr std::size_t FicheLimit = 16 * 1024 * 1024;
+
+    // Throws ImportFailure, also when no sheet has the list's columns, when the list gives no
+    // act valid on the day and when the fiche's parts pass FicheLimit.
     static Counts Read(Workbook& workbook, std::chrono::sys_days day, LineText& text,
-                       const KeepAct& keep);
+                       const KeepAct& keep, const FicheParts& fiche = {});
 
     // A date cell that gives no day: its what() is the cell's text, trimmed.
     class BadDay : public std::runtime_error {

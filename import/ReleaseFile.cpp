@@ -42,6 +42,8 @@ struct Fields {
     std::size_t Count = 0; // how many fields the line has
     std::string_view Code;
     std::string_view Type;
+    std::string_view SmrProfile;
+    std::string_view PsyType;
     std::string_view Label;
 };
 
@@ -60,6 +62,8 @@ Fields Split(std::string_view line) {
     }
     fields.Code = TrimmedSpaces(field[0]);
     fields.Type = TrimmedSpaces(field[1]);
+    fields.SmrProfile = TrimmedSpaces(field[2]);
+    fields.PsyType = TrimmedSpaces(field[3]);
     fields.Label = line;
     return fields;
 }
@@ -204,6 +208,15 @@ bool ReleaseFile::IsCode(std::string_view code) {
     return true;
 }
 
+bool ReleaseFile::IsSmrProfile(std::string_view field) {
+    return (field.size() == 3 || field.size() == 4) &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c == 'O' || c == 'N'; });
+}
+
+bool ReleaseFile::IsPsyType(std::string_view field) {
+    return field.size() == 1 && IsAsciiDigit(field[0]);
+}
+
 bool ReleaseFile::Recognises(std::string_view start) {
     if (start.starts_with(Utf8Mark)) {
         start.remove_prefix(Utf8Mark.size());
@@ -268,7 +281,9 @@ ReleaseFile::Counts ReleaseFile::Read(std::FILE* file, const std::string& name, 
             ++counts.Repeated;
             continue;
         }
-        keep(fields.Code, fields.Type[0], label);
+        keep(fields.Code, fields.Type[0], label,
+             IsSmrProfile(fields.SmrProfile) ? fields.SmrProfile : std::string_view(),
+             IsPsyType(fields.PsyType) ? fields.PsyType : std::string_view());
         ++counts.Kept;
     }
     // A file that gives nothing would replace a good reference file with an empty one.

@@ -16,6 +16,8 @@ struct Diagnosis {
     std::string Code;
     char Type = '0';
     std::string Label;
+    std::string SmrProfile;
+    std::string PsyType;
 };
 
 struct HalfRead {
@@ -32,10 +34,13 @@ struct HalfRead {
 HalfRead ReadWhole(const ReleaseHalves::Half& half, LineText& text) {
     HalfRead read;
     read.Half = &half;
-    read.Counts = ReleaseFile::Read(
-        half.File, half.Name, text, [&](std::string_view code, char type, std::string_view label) {
-            read.Codes.push_back({std::string(code), type, std::string(label)});
-        });
+    read.Counts =
+        ReleaseFile::Read(half.File, half.Name, text,
+                          [&](std::string_view code, char type, std::string_view label,
+                              std::string_view smrProfile, std::string_view psyType) {
+                              read.Codes.push_back({std::string(code), type, std::string(label),
+                                                    std::string(smrProfile), std::string(psyType)});
+                          });
     return read;
 }
 
@@ -110,7 +115,8 @@ ReleaseFile::Counts ReleaseHalves::Read(const Half& first, const Half& second, L
     const std::size_t place = PlaceOfChapterXX(others);
 
     const auto hand = [&](const Diagnosis& diagnosis) {
-        keep(diagnosis.Code, diagnosis.Type, diagnosis.Label);
+        keep(diagnosis.Code, diagnosis.Type, diagnosis.Label, diagnosis.SmrProfile,
+             diagnosis.PsyType);
     };
     std::for_each(others.Codes.begin(), others.Codes.begin() + static_cast<std::ptrdiff_t>(place),
                   hand);

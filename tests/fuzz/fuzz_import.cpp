@@ -1,6 +1,7 @@
 // morvane-import's readers on any bytes: a release file, a workbook's sheet or shared strings,
 // or a whole archive. Whatever the bytes, a reader either hands out codes of the right shape
-// with one-line labels, or stops with an ImportFailure; nothing else may come out of it, not
+// with one-line labels (and, beside them, the fields and the fiche's parts of their shapes), or
+// stops with an ImportFailure; nothing else may come out of it, not
 // even std::bad_alloc, and the fuzzer's memory limits make an input that expands a crash.
 
 #include "FuzzCheck.h"
@@ -54,24 +55,64 @@ void ReadRelease(std::string_view bytes) {
     LineText text;
     try {
         ReleaseFile::Read(file.get(), "f", text,
-                          [](std::string_view code, char type, std::string_view label) {
+                          [](std::string_view code, char type, std::string_view label,
+                             std::string_view smrProfile, std::string_view psyType) {
                               FUZZ_CHECK(ReleaseFile::IsCode(code));
                               FUZZ_CHECK(type >= '0' && type <= '4');
                               CheckLabel(label);
+                              FUZZ_CHECK(smrProfile.empty() ||
+                                         ReleaseFile::IsSmrProfile(smrProfile));
+                              FUZZ_CHECK(psyType.empty() || ReleaseFile::IsPsyType(psyType));
                           });
     } catch (const ImportFailure&) {
     }
 }
 
+// A text of the fiche: no control byte but the line feeds between its lines, no blank at the
+// ends of a line.
+void CheckFicheText(std::string_view text, bool lines) {
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        FUZZ_CHECK((value >= 0x20 && value != 0x7F) || (lines && byte == '\n'));
+    }
+    FUZZ_CHECK(text.find("\n\n") == std::string_view::npos &&
+               text.find(" \n") == std::string_view::npos &&
+               text.find("\n ") == std::string_view::npos);
+    if (!text.empty()) {
+        FUZZ_CHECK(text.front() != ' ' && text.front() != '\n');
+        FUZZ_CHECK(text.back() != ' ' && text.back() != '\n');
+    }
+}
+
 void ReadWorkbook(std::FILE* file) {
     LineText text;
+    const auto checkNotes = [](const std::vector<std::string>& notes) {
+        for (const std::string& note : notes) {
+            FUZZ_CHECK(!note.empty());
+            CheckFicheText(note, true);
+        }
+    };
+    ProcedureList::FicheParts fiche;
+    fiche.KeepTitle = [&](Fiche::ActTitle&& title) {
+        CheckFicheText(title.Title, false);
+        checkNotes(title.Notes);
+    };
+    fiche.KeepAct = [&](Fiche::Act&& act) {
+        FUZZ_CHECK(ProcedureList::IsCode(act.Code));
+        CheckFicheText(act.Label, false);
+        CheckFicheText(act.CodingHint, true);
+        CheckFicheText(act.HasInformation, true);
+        checkNotes(act.Notes);
+    };
     try {
         Workbook workbook(file, "f");
-        ProcedureList::Read(workbook, std::chrono::sys_days(std::chrono::days(20000)), text,
-                            [](std::string_view code, std::string_view label) {
-                                FUZZ_CHECK(ProcedureList::IsCode(code));
-                                CheckLabel(label);
-                            });
+        ProcedureList::Read(
+            workbook, std::chrono::sys_days(std::chrono::days(20000)), text,
+            [](std::string_view code, std::string_view label) {
+                FUZZ_CHECK(ProcedureList::IsCode(code));
+                CheckLabel(label);
+            },
+            fiche);
     } catch (const ImportFailure&) {
     }
 }

@@ -41,7 +41,7 @@ std::variant<Read, std::string> ReadRelease(const std::string& bytes) {
     try {
         const ReleaseFile::Counts counts = ReleaseFile::Read(
             file.get(), "LIB.TXT", text,
-            [&](std::string_view code, char type, std::string_view label) {
+            [&](std::string_view code, char type, std::string_view label, auto, auto) {
                 read.Lines.push_back(std::string(1, type) + " " + std::string(code) + "|" +
                                      std::string(label));
             });
@@ -222,6 +222,56 @@ INSTANTIATE_TEST_SUITE_P(Codes, ReleaseCodeShape,
                                          CodeShape{"AA0", false}, CodeShape{"k703", false},
                                          CodeShape{"A00 1", false}));
 
+struct BesideCase {
+    const char* Name;
+    std::string Line;
+    std::string SmrProfile;
+    std::string PsyType;
+};
+
+void PrintTo(const BesideCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class ReleaseFieldsBesideTheType : public testing::TestWithParam<BesideCase> {};
+
+// The SMR profile (three or four letters O or N) and the type PSY (a digit) are handed on as
+// written; a field of another shape is handed on empty, and the code is still kept.
+TEST_P(ReleaseFieldsBesideTheType, AreHandedOnWhenOfTheirShape) {
+    std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
+    const std::string bytes = "A00 |0|X|X|X|Chol\xE9ra\r\n" + GetParam().Line + "\r\n";
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
+    std::rewind(file.get());
+    LineText text;
+    std::vector<std::string> beside;
+    ReleaseFile::Read(file.get(), "LIB.TXT", text,
+                      [&](std::string_view code, char, std::string_view,
+                          std::string_view smrProfile, std::string_view psyType) {
+                          beside.push_back(std::string(code) + " «" + std::string(smrProfile) +
+                                           "» «" + std::string(psyType) + "»");
+                      });
+    EXPECT_EQ(beside,
+              (std::vector<std::string>{"A00 «» «»", "A000 «" + GetParam().SmrProfile + "» «" +
+                                                         GetParam().PsyType + "»"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ReleaseFieldsBesideTheType,
+    testing::Values(BesideCase{"three_letters_and_a_digit", "A000  |0|OON|1|X|Y", "OON", "1"},
+                    BesideCase{"four_letters_of_the_older_years", "A000  |0|NOON|3|X|Y", "NOON",
+                               "3"},
+                    BesideCase{"padded_with_spaces", "A000  |0| NNN |  0 |X|Y", "NNN", "0"},
+                    BesideCase{"a_digit_not_yet_explained", "A000  |0|OOO|2|X|Y", "OOO", "2"},
+                    BesideCase{"empty_fields", "A000  |0|||X|Y", "", ""},
+                    BesideCase{"two_letters", "A000  |0|ON|0|X|Y", "", "0"},
+                    BesideCase{"five_letters", "A000  |0|OONON|0|X|Y", "", "0"},
+                    BesideCase{"other_letters", "A000  |0|OXO|0|X|Y", "", "0"},
+                    BesideCase{"small_letters", "A000  |0|oon|0|X|Y", "", "0"},
+                    BesideCase{"letters_with_a_space_inside", "A000  |0|O NO|0|X|Y", "", "0"},
+                    BesideCase{"type_psy_of_two_digits", "A000  |0|OOO|10|X|Y", "OOO", ""},
+                    BesideCase{"type_psy_a_letter", "A000  |0|OOO|P|X|Y", "OOO", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Every code line counts towards its side of chapter XX, kept, deleted or seen again; the first
 // of each side is named.
 TEST(ReleaseFileRead, CountsTheCodesInChapterXXAndOutside) {
@@ -233,7 +283,7 @@ TEST(ReleaseFileRead, CountsTheCodesInChapterXXAndOutside) {
     std::rewind(file.get());
     LineText text;
     const ReleaseFile::Counts counts =
-        ReleaseFile::Read(file.get(), "LIB.TXT", text, [](auto, auto, auto) {});
+        ReleaseFile::Read(file.get(), "LIB.TXT", text, [](auto, auto, auto, auto, auto) {});
     EXPECT_EQ(counts.InChapterXX, 4u);
     EXPECT_EQ(counts.OutsideChapterXX, 3u);
     EXPECT_EQ(counts.FirstInChapterXX, "W19");

@@ -24,11 +24,13 @@ File Temporary(const std::string& bytes) {
     return file;
 }
 
-// A release file of the codes given, each with an ASCII label of its own.
+// A release file of the codes given, each with an ASCII label of its own and, beside the type,
+// fields that tell its half.
 std::string Release(std::initializer_list<const char*> codes) {
     std::string bytes;
     for (const char* code : codes) {
-        bytes += std::string(code) + "|0|OOO|0|X|" + code + "\r\n";
+        const bool chapterXX = ReleaseFile::PlaceOf(code) == ReleaseFile::Place::ChapterXX;
+        bytes += std::string(code) + (chapterXX ? "|0|NNNO|3|X|" : "|0|OON|1|X|") + code + "\r\n";
     }
     return bytes;
 }
@@ -44,8 +46,14 @@ std::variant<Codes, std::string> Join(const std::string& first, const std::strin
     try {
         const ReleaseFile::Counts counts =
             ReleaseHalves::Read({one.get(), "A.TXT"}, {other.get(), "B.TXT"}, text,
-                                [&](std::string_view code, char, std::string_view label) {
+                                [&](std::string_view code, char, std::string_view label,
+                                    std::string_view smrProfile, std::string_view psyType) {
                                     EXPECT_EQ(code, label);
+                                    // Each code keeps its own line's fields.
+                                    const bool chapterXX =
+                                        ReleaseFile::PlaceOf(code) == ReleaseFile::Place::ChapterXX;
+                                    EXPECT_EQ(smrProfile, chapterXX ? "NNNO" : "OON") << code;
+                                    EXPECT_EQ(psyType, chapterXX ? "3" : "1") << code;
                                     codes.emplace_back(code);
                                 });
         EXPECT_EQ(counts.Kept, codes.size());

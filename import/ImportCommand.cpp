@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include "ClamlFile.h"
+#include "FicheStore.h"
 #include "ImportArguments.h"
 #include "ImportFailure.h"
 #include "ImportSystem.h"
@@ -9,6 +11,7 @@
 #include "ReleaseFile.h"
 #include "ReleaseHalves.h"
 #include "Workbook.h"
+#include "ZipArchive.h"
 
 #include "Ansi.h"
 #include "MorvaneError.h"
@@ -30,7 +33,8 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-// The two kinds of file the import takes, told apart by their first bytes.
+// The kinds of file the import takes, told apart by their first bytes: the release file, the
+// workbook, and the classification in ClaML, as XML or as ATIH's zip of it.
 struct Inputs {
     std::string ReleaseName;
     File Release;
@@ -39,10 +43,26 @@ struct Inputs {
     File OtherHalf;
     std::string WorkbookName;
     File Workbook;
+    std::string ClamlName;
+    File Claml;
 };
 
 constexpr std::size_t SniffSize = 64 * 1024;
 constexpr std::string_view ZipSignature = "PK\x03\x04";
+
+// Whether a zip is ATIH's ClaML rather than a workbook; the file is read again from its start.
+bool HoldsClaml(std::FILE* file, const std::string& name) {
+    bool claml = false;
+    {
+        ZipArchive zip(file, name);
+        claml = ClamlFile::IsClamlArchive(zip);
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        throw ImportFailure(
+            name + " : lecture impossible : " + ImportSystem::ErrorText(errno != 0 ? errno : EIO));
+    }
+    return claml;
+}
 
 Inputs Recognise(const std::vector<std::string>& names) {
     Inputs inputs;
@@ -66,7 +86,15 @@ Inputs Recognise(const std::vector<std::string>& names) {
                                 ImportSystem::ErrorText(errno != 0 ? errno : EIO));
         }
         start.resize(count);
-        if (start.starts_with(ZipSignature)) {
+        const bool zip = start.starts_with(ZipSignature);
+        if ((zip && HoldsClaml(file.get(), name)) || (!zip && ClamlFile::Recognises(start))) {
+            if (inputs.Claml) {
+                throw ImportFailure(name + " : une seule CIM-10 FR en ClaML à la fois (déjà " +
+                                    inputs.ClamlName + ")");
+            }
+            inputs.ClamlName = name;
+            inputs.Claml = std::move(file);
+        } else if (zip) {
             if (inputs.Workbook) {
                 throw ImportFailure(name + " : un seul classeur de la CCAM à la fois (déjà " +
                                     inputs.WorkbookName + ")");
@@ -83,9 +111,16 @@ Inputs Recognise(const std::vector<std::string>& names) {
             (inputs.Release ? inputs.OtherHalfName : inputs.ReleaseName) = name;
             (inputs.Release ? inputs.OtherHalf : inputs.Release) = std::move(file);
         } else {
-            throw ImportFailure(name + " : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni " +
-                                "un classeur de la CCAM (.xlsx)");
+            throw ImportFailure(name + " : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT), " +
+                                "ni un classeur de la CCAM (.xlsx), ni la CIM-10 FR en ClaML " +
+                                "(.xml ou .zip)");
         }
+    }
+    // The ClaML only adds notes to the diagnoses that the release file gives.
+    if (inputs.Claml && !inputs.Release) {
+        throw ImportFailure(inputs.ClamlName +
+                            " : la ClaML ne donne que les notes des diagnostics ; donnez aussi "
+                            "le fichier de la CIM-10 FR de la même année (LIBCIM10MULTI.TXT)");
     }
     return inputs;
 }
@@ -95,7 +130,8 @@ Inputs Recognise(const std::vector<std::string>& names) {
 void KeepInputsApart(const Inputs& inputs, const std::string& output) {
     for (const auto& [name, file] : {std::pair{&inputs.ReleaseName, inputs.Release.get()},
                                      std::pair{&inputs.OtherHalfName, inputs.OtherHalf.get()},
-                                     std::pair{&inputs.WorkbookName, inputs.Workbook.get()}}) {
+                                     std::pair{&inputs.WorkbookName, inputs.Workbook.get()},
+                                     std::pair{&inputs.ClamlName, inputs.Claml.get()}}) {
         if (file != nullptr && ImportSystem::SameFile(output, file)) {
             throw ImportFailure(output + " : c'est le fichier à importer " + *name +
                                 ", qui ne sera pas remplacé ; choisissez un autre fichier avec -o");
@@ -223,20 +259,44 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         }
 
         Inputs inputs = Recognise(arguments.Files);
+        const std::string storeName = Fiche::StoreNameFor(arguments.Output);
+        if (storeName == arguments.Output) {
+            throw ImportFailure(arguments.Output + " : c'est le nom que prend la fiche des codes " +
+                                "à côté du fichier de référence ; choisissez un autre nom avec -o");
+        }
         KeepInputsApart(inputs, arguments.Output);
+        KeepInputsApart(inputs, storeName);
         LineText text;
         const std::string version = arguments.TableVersion
                                         ? text.FromUtf8(*arguments.TableVersion)
                                         : DefaultVersion(inputs, today, arguments.Day);
         ImportSystem::ReplacingFile output(arguments.Output);
+        ImportSystem::ReplacingFile storeFile(storeName);
         ReferenceWriter writer(output);
         writer.WriteHeader(version);
 
+        // The classification first: read whole, it goes into the store and is let go before
+        // the other files are read.
+        Fiche::FicheWriter fiche;
+        std::string classification;
+        if (inputs.Claml) {
+            const Fiche::Classification read =
+                ClamlFile::Read(inputs.Claml.get(), inputs.ClamlName);
+            fiche.AddClassification(read);
+            classification = read.Title;
+        }
+
         ReleaseFile::Counts diagnoses;
+        Fiche::Diagnosis diagnosis;
         const auto writeDiagnosis = [&](std::string_view code, char type, std::string_view label,
-                                        [[maybe_unused]] std::string_view smrProfile,
-                                        [[maybe_unused]] std::string_view psyType) {
+                                        std::string_view smrProfile, std::string_view psyType) {
             writer.WriteEntry(type, code, label);
+            diagnosis.Code = code;
+            diagnosis.Label = Ansi::ToUtf8(label);
+            diagnosis.Type = type;
+            diagnosis.SmrProfile = smrProfile;
+            diagnosis.PsyType = psyType;
+            fiche.AddDiagnosis(diagnosis);
         };
         if (inputs.OtherHalf) {
             diagnoses = ReleaseHalves::Read({inputs.Release.get(), inputs.ReleaseName},
@@ -249,12 +309,19 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         ProcedureList::Counts acts;
         if (inputs.Workbook) {
             Workbook workbook(inputs.Workbook.get(), inputs.WorkbookName);
-            acts =
-                ProcedureList::Read(workbook, arguments.Day.value_or(today), text,
-                                    [&](std::string_view code, std::string_view label) {
-                                        writer.WriteEntry(ReferenceWriter::Procedure, code, label);
-                                    });
+            const ProcedureList::FicheParts parts{
+                [&](Fiche::ActTitle&& title) { fiche.AddActTitle(title); },
+                [&](Fiche::Act&& act) { fiche.AddAct(act); },
+            };
+            acts = ProcedureList::Read(
+                workbook, arguments.Day.value_or(today), text,
+                [&](std::string_view code, std::string_view label) {
+                    writer.WriteEntry(ReferenceWriter::Procedure, code, label);
+                },
+                parts);
         }
+        writer.Close();
+        storeFile.Write(fiche.Finish({writer.Size(), writer.Hash()}, Ansi::ToUtf8(version)));
         // Made before the file is put in place: from then on the import stands, and running out
         // of memory must not turn it into a failure.
         std::string summary = Said(arguments.Output +
@@ -266,7 +333,7 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         const std::string powerCut =
             " : le fichier pourrait ne pas survivre à une coupure de courant";
         const std::string unsyncedLine = Said(arguments.Output + unsynced + powerCut);
-        const int folderError = writer.Finish();
+        const int folderError = storeFile.CommitWith(output);
 
         try {
             streams.Error(summary);

@@ -23,13 +23,22 @@ void ReferenceWriter::Line(std::string_view text) {
     Buffer_ += text;
     Buffer_ += "\r\n";
     if (Buffer_.size() >= FlushSize) {
-        File_.Write(Buffer_);
-        Buffer_.clear();
+        Write();
     }
 }
 
-int ReferenceWriter::Finish() {
+void ReferenceWriter::Write() {
     File_.Write(Buffer_);
+    Hash_.Update(Buffer_);
+    Size_ += Buffer_.size();
     Buffer_.clear();
+}
+
+void ReferenceWriter::Close() {
+    Write();
+}
+
+int ReferenceWriter::Finish() {
+    Close();
     return File_.Commit();
 }

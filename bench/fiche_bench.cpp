@@ -2,7 +2,9 @@
 // (ATIH's LIBCIM10MULTI.TXT layout) and, when given, a reference file's acts, with rubrics
 // made up in the shapes and sizes of ATIH's ClaML (no ClaML text is needed). Prints the
 // writer's time and memory, the store's size, the time to open it, a lookup's time over a
-// thousand codes, and what SQLite's quick check would add to each open. Checks nothing.
+// thousand codes, and what SQLite's quick check would add to each open. Given the store's
+// place beside the reference file, also the open as a viewer makes it, the reference file
+// hashed. Checks nothing.
 //
 //   fiche_bench RELEASE_FILE [REFERENCE_FILE] [STORE]    (STORE: where to leave the store)
 
@@ -237,6 +239,19 @@ int main(int argc, char** argv) {
     }
     const Fiche::FicheStore store = Fiche::FicheStore::Open(name, identity);
     std::printf("open: %.3f ms (best of 20), %s\n", open, store.Problem().c_str());
+    if (argc > 3 && Fiche::StoreNameFor(argv[2]) == name) {
+        // As a viewer opens it: the reference file read and hashed first.
+        double beside = 1e9;
+        for (int i = 0; i < 20; ++i) {
+            const Clock::time_point start = Clock::now();
+            const Fiche::FicheStore measured = Fiche::FicheStore::Open(argv[2]);
+            const auto fiche = measured.Lookup("A06.4");
+            beside = std::min(beside, Milliseconds(start));
+        }
+        std::printf("open beside the reference, which is hashed, and one lookup: %.3f ms (best "
+                    "of 20)\n",
+                    beside);
+    }
     double total = 0, worst = 0;
     int count = 0;
     for (std::size_t i = 0; i < diagnoses.size(); i += diagnoses.size() / 1000) {

@@ -165,6 +165,48 @@ TEST(OtherReference, LongVersionLineIsCutBetweenCharacters) {
                                    "…)");
 }
 
+// Classes whose parents loop, as only a made-up file could have them: the fiche still ends,
+// each class in its place once.
+TEST(HostileContent, LoopingParentsEndTheFiche) {
+    StoreFixture fixture;
+    fixture.Classification.Classes = {
+        {"X01", "category", "X00-X09", "", {}, {}, {{"preferred", "Boucle", {}}}},
+        {"X00-X09", "block", "X01", "", {}, {}, {{"preferred", "Groupe en boucle", {}}}},
+        {"Y01", "category", "Y01", "", {}, {}, {{"preferred", "Son propre parent", {}}}},
+    };
+    fixture.Diagnoses = {{"X01", "Boucle", '0', "", ""}, {"Y01", "Son propre parent", '0', "", ""}};
+    TempDirectory directory;
+    const std::string name = directory.Write("CIM10.db", fixture.Bytes());
+    const FicheStore store = FicheStore::Open(name, fixture.Reference);
+    ASSERT_TRUE(store.Lookup("X01").has_value());
+    EXPECT_EQ(
+        Lines(*store.Lookup("X01")),
+        (std::vector<std::string>{"code|X01|Boucle", "groupe|X00-X09|X00-X09 Groupe en boucle",
+                                  "type MCO/HAD|X01|Type 0 : pas de restriction"}));
+    ASSERT_TRUE(store.Lookup("Y01").has_value());
+    EXPECT_EQ(Lines(*store.Lookup("Y01")),
+              (std::vector<std::string>{"code|Y01|Son propre parent",
+                                        "type MCO/HAD|Y01|Type 0 : pas de restriction"}));
+}
+
+// A text past what a store may hold is refused when read, as a store that cannot be read.
+TEST(HostileContent, TextPastTheBoundFailsTheLookup) {
+    StoreFixture fixture;
+    fixture.Acts[1].Notes = {std::string(2'000'000, 'x')};
+    TempDirectory directory;
+    const std::string name = directory.Write("CIM10.db", fixture.Bytes());
+    const FicheStore store = FicheStore::Open(name, fixture.Reference);
+    ASSERT_EQ(store.State(), Status::Ready);
+    try {
+        store.Lookup("AHLA002-01");
+        ADD_FAILURE() << "a text past the bound was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "les notes manquent : " + name + " ne se lit pas (string or blob too big)");
+    }
+    EXPECT_TRUE(store.Lookup("AAQP007").has_value());
+}
+
 // A page of a table that only a lookup reads, damaged: the store opens, and the lookup fails
 // with a sentence that names the store, as an exception the viewer shows.
 TEST(DamagedPage, LookupThatReadsItFailsWithItsMessage) {

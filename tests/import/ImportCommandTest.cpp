@@ -436,7 +436,7 @@ TEST_F(ImportCommand, ReplacesAnOldFileWhole) {
     EXPECT_EQ(FileContents(Output).substr(0, 3), "v\r\n");
     EXPECT_EQ(FileContents(Output).find('x'), std::string::npos);
     EXPECT_EQ(Listing(Folder.Path()),
-              (std::set<std::string>{"CIM10.TXT", "LIBCIM10MULTI.TXT", "ccam.xlsx"}));
+              (std::set<std::string>{"CIM10.TXT", "CIM10.db", "LIBCIM10MULTI.TXT", "ccam.xlsx"}));
 }
 
 struct FailureCase {
@@ -516,14 +516,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "neither_kind",
             [](const TempDirectory& f) { return std::vector<std::string>{f.File("CIM10.TXT")}; },
-            "{dir}/CIM10.TXT : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni un "
-            "classeur de la CCAM (.xlsx)"},
+            "{dir}/CIM10.TXT : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT), ni un "
+            "classeur de la CCAM (.xlsx), ni la CIM-10 FR en ClaML (.xml ou .zip)"},
         FailureCase{"an_empty_file",
                     [](const TempDirectory& f) {
                         return std::vector<std::string>{f.Write("vide.txt", "")};
                     },
-                    "{dir}/vide.txt : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT) ni un "
-                    "classeur de la CCAM (.xlsx)"},
+                    "{dir}/vide.txt : ni un fichier de la CIM-10 FR (LIBCIM10MULTI.TXT), ni "
+                    "un classeur de la CCAM (.xlsx), ni la CIM-10 FR en ClaML (.xml ou .zip)"},
         FailureCase{"two_release_files",
                     [](const TempDirectory& f) {
                         return std::vector<std::string>{f.Write("a.txt", Release),

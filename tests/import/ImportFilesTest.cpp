@@ -151,8 +151,9 @@ TEST(ImportFiles, AFolderThatWillNotSyncIsSaidAfterTheSummary) {
                              " : son dossier n'a pas pu être synchronisé sur le disque (" + text +
                              ") : le fichier pourrait ne pas survivre à une coupure de courant\n");
         EXPECT_EQ(Contents(output), written);
+        // The release file, the reference file and its store.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()),
-                  2);
+                  3);
     }
 }
 
@@ -319,7 +320,14 @@ TEST_P(ImportThroughLinks, WritesTheFileTheyLeadTo) {
     TempDirectory elsewhere;
     const CurrentDirectory inside(elsewhere.Path());
     ASSERT_EQ(Import({"-o", output, "-t", "v", release}), 0);
-    EXPECT_EQ(FolderSnapshot(folder.Path()), expected);
+    // The store goes beside the name given, where the viewers that open that name look for it.
+    std::map<std::string, std::string> written = FolderSnapshot(folder.Path());
+    const std::string store = fs::path(output)
+                                  .replace_extension(".db")
+                                  .lexically_relative(folder.Path())
+                                  .generic_string();
+    EXPECT_TRUE(written.erase(store)) << store;
+    EXPECT_EQ(written, expected);
     struct stat status {};
     ASSERT_EQ(::stat(folder.File("ref/CIM10.TXT").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -383,7 +391,9 @@ TEST_P(ImportLongName, IsWritten) {
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{"LIB.TXT", GetParam().Output}));
+    EXPECT_EQ(names, (std::set<std::string>{
+                         "LIB.TXT", GetParam().Output,
+                         fs::path(GetParam().Output).replace_extension(".db").string()}));
 }
 
 std::string Accented(int count) {
@@ -400,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongNameCase{"name_that_the_temporary_name_made_too_long",
                                  std::string(244, 'C') + ".TXT"},
                     // The temporary's name is cut between two characters, not inside one.
-                    LongNameCase{"longest_accented_name", "X" + Accented(127)}),
+                    LongNameCase{"longest_accented_name", "X" + Accented(125) + ".TXT"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // In-process, the import leaves the signals' actions as it found them.
@@ -645,11 +655,13 @@ TEST_P(ImportStopped, LeavesNoTemporaryFile) {
     if (GetParam().StartedIgnoring) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_NE(FileContents(output), OldReference);
+        EXPECT_EQ(NamesIn(folder.Path()),
+                  (std::set<std::string>{"CIM10.TXT", "CIM10.db", "LIB.TXT"}));
     } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().Signal) << status;
         EXPECT_EQ(FileContents(output), OldReference);
+        EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
     }
-    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"CIM10.TXT", "LIB.TXT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

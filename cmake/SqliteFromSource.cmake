@@ -38,7 +38,7 @@ add_custom_command(
         sh ${MORVANE_SQLITE_SOURCE}/configure --quiet --disable-tcl --disable-readline
         --disable-editline
     COMMAND ${CMAKE_COMMAND} -E chdir ${work} ${native_environment}
-        ${MORVANE_GNU_MAKE} -s sqlite3.c
+        ${MORVANE_GNU_MAKE} -s sqlite3.c "LIBTOOL=./libtool --silent"
     COMMAND ${CMAKE_COMMAND} -E copy ${work}/sqlite3.c ${work}/sqlite3.h ${amalgamation}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}
     DEPENDS ${MORVANE_SQLITE_SOURCE}/VERSION ${MORVANE_SQLITE_SOURCE}/manifest

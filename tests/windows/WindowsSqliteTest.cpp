@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -167,6 +169,10 @@ struct OptionCase {
     const char* sql;
     const char* answer;
 };
+
+void PrintTo(const OptionCase& option, std::ostream* out) {
+    *out << option.name;
+}
 
 class WindowsSqliteOption : public testing::TestWithParam<OptionCase> {};
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the MSI that a hospital's IT installs, morvane-VERSION-x64.msi in the Windows build's
-# folder, from its three programs, the licence and the sample, with msitools' wixl and
+# folder, from its three programs, the licences and the sample, with msitools' wixl and
 # packaging/windows/Morvane.wxs. msibuild then sets what wixl's subset of WiX cannot say: the
 # data folder's condition and permanence, the secure property, the programs' file versions,
 # the size shown in Programs and Features, and the package's language.
@@ -47,7 +47,8 @@ wixl --arch x64 -D Version="$version" -D BuildFolder="$relative_build" -D Source
     -D IconFile="$relative_build/Morvane.ico" -o "$partial" packaging/windows/Morvane.wxs
 
 size=0
-for file in "${programs[@]/#/$build/}" LICENSE data/CIM10.TXT; do
+for file in "${programs[@]/#/$build/}" LICENSE packaging/windows/AUTRES-LICENCES.txt \
+    data/CIM10.TXT; do
     size=$((size + $(stat -c %s "$file")))
 done
 secure=$(msiinfo export "$partial" Property | sed -n 's/^SecureCustomProperties\t//p')

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fetches a Debian source package, with apt's own verification of the archive's signature, and
 # unpacks it once under build/debian-source/PACKAGE/VERSION; prints the unpacked folder. The
-# Windows build compiles the libraries that Debian packages (minizip, expat) from these, so that
-# it carries the same code as the Linux build. The version is that of the Linux build's
+# Windows build compiles the libraries that Debian packages (minizip, expat, SQLite) from these,
+# so that it carries the same code as the Linux build. The version is that of the Linux build's
 # BINARY_PACKAGE when it is installed. apt runs with a private configuration in that folder:
 # the machine's own is never touched.
 #

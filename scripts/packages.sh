@@ -18,6 +18,8 @@ TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev clang libclang-r
 # The Windows build and its tests under Wine: the cross compiler, Qt's host tools (moc, rcc,
 # uic) of the Windows kit's version, GoogleTest's sources, Wine, the window tests' font and
 # the virtual X server that Wine's consoles need, msitools' wixl and msiinfo for the MSI, and
-# xwininfo, which sees the installed program's window.
+# xwininfo, which sees the installed program's window; this machine's C compiler and tclsh,
+# which make SQLite's sqlite3.c from its sources.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix qt6-base-dev-tools qt6-base-dev googletest
-    wine64 xz-utils fonts-liberation2 xvfb libz-mingw-w64-dev dpkg-dev wixl msitools x11-utils)
+    wine64 xz-utils fonts-liberation2 xvfb libz-mingw-w64-dev dpkg-dev wixl msitools x11-utils
+    gcc tcl)

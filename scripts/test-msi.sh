@@ -27,7 +27,8 @@ msi=$build/morvane-$version-x64.msi
 # The build's package, made again only when what it holds is newer.
 if [ ! -f "$msi" ] || [ -n "$(find "$build/app/Morvane.exe" "$build/cli/morvane-find.exe" \
     "$build/import/morvane-import.exe" "$root/packaging/windows/Morvane.wxs" \
-    "$root/scripts/build-msi.sh" "$root/LICENSE" "$root/data/CIM10.TXT" -newer "$msi")" ]; then
+    "$root/scripts/build-msi.sh" "$root/LICENSE" "$root/packaging/windows/AUTRES-LICENCES.txt" \
+    "$root/data/CIM10.TXT" -newer "$msi")" ]; then
     [ "$(bash "$root/scripts/build-msi.sh" "$build")" = "$msi" ] || fail "not written as $msi"
 fi
 work=$(mktemp -d /tmp/morvane-msi-XXXXXX)
@@ -69,6 +70,7 @@ expect_rows "$msi" Directory \
     "MachineDataFolder${tab}CommonAppDataFolder${tab}Morvane"
 files=$(table "$msi" File | cut -f 1-3)
 expected_files=$(LC_ALL=C sort <<EOF
+AUTRES_LICENCES.txt${tab}OtherLicences${tab}AUTRES-LICENCES.txt
 Example_CIM10.TXT${tab}Example${tab}CIM10.TXT
 LICENSE.txt${tab}Licence${tab}LICENSE.txt
 Morvane.exe${tab}WindowProgram${tab}Morvane.exe
@@ -86,6 +88,7 @@ FindProgram${tab}INSTALLFOLDER${tab}256${tab}
 ImportProgram${tab}INSTALLFOLDER${tab}256${tab}
 Licence${tab}INSTALLFOLDER${tab}256${tab}
 MachineDataFolder${tab}MachineDataFolder${tab}272${tab}CREATEDATAFOLDER
+OtherLicences${tab}INSTALLFOLDER${tab}256${tab}
 WindowProgram${tab}INSTALLFOLDER${tab}256${tab}
 EOF
 )
@@ -168,6 +171,8 @@ for program in app/Morvane.exe cli/morvane-find.exe import/morvane-import.exe; d
         fail "${program#*/} is not installed in the program's folder"
 done
 cmp -s "$program_folder/LICENSE.txt" "$root/LICENSE" || fail "no LICENSE.txt"
+cmp -s "$program_folder/AUTRES-LICENCES.txt" "$root/packaging/windows/AUTRES-LICENCES.txt" ||
+    fail "no AUTRES-LICENCES.txt"
 cmp -s "$program_folder/exemple/CIM10.TXT" "$root/data/CIM10.TXT" || fail "no exemple\\CIM10.TXT"
 shortcut=
 for candidate in "${shortcuts[@]}"; do
@@ -185,7 +190,7 @@ publisher=$(registry "$key" | sed -n 's/^"Publisher"="\(.*\)"$/\1/p')
 [ "$publisher" = "Les développeurs de Morvane" ] || fail "the entry's publisher is '$publisher'"
 registry 'HKLM\Software\Classes\Installer\Products' | grep -q '^"ProductIcon"=.*Morvane.ico"$' ||
     fail "the product has no icon"
-echo "installed: the three programs, the licence, the sample in exemple\\, $(basename "$shortcut")" \
+echo "installed: the three programs, the licences, the sample in exemple\\, $(basename "$shortcut")" \
     "in the Start menu, one entry $version in Programs and Features"
 
 # The sample under exemple\ and an empty program's folder find nothing.

@@ -43,22 +43,25 @@ bash "$root/scripts/install-packages.sh" "${WINDOWS_PACKAGES[@]}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
-# minizip and expat are built from Debian's source packages, fetched once into build/ (or
-# from unpacked ones given in MORVANE_MINIZIP_SOURCE and MORVANE_EXPAT_SOURCE).
+# minizip, expat and SQLite are built from Debian's source packages, fetched once into build/
+# (or from unpacked ones given in MORVANE_MINIZIP_SOURCE, MORVANE_EXPAT_SOURCE and
+# MORVANE_SQLITE_SOURCE).
 fetch=$root/scripts/debian-source.sh
 minizip_source=${MORVANE_MINIZIP_SOURCE:-$(bash "$fetch" minizip libminizip-dev)}
 expat_source=${MORVANE_EXPAT_SOURCE:-$(bash "$fetch" expat libexpat1-dev)/expat}
+sqlite_source=${MORVANE_SQLITE_SOURCE:-$(bash "$fetch" sqlite3 libsqlite3-dev)}
 
 cd "$root"
 cmake --preset windows -DMORVANE_MINIZIP_SOURCE="$minizip_source" \
-    -DMORVANE_EXPAT_SOURCE="$expat_source" >/dev/null
+    -DMORVANE_EXPAT_SOURCE="$expat_source" -DMORVANE_SQLITE_SOURCE="$sqlite_source" >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 build=$root/build/windows
 bash "$root/scripts/build-msi.sh" "$build"
 
-# The programs start on a bare Windows: they import only the system's own DLLs.
+# The programs start on a bare Windows: they import only the system's own DLLs. So does the
+# test program that links SQLite alone.
 for program in "$build/app/Morvane.exe" "$build/cli/morvane-find.exe" \
-    "$build/import/morvane-import.exe"; do
+    "$build/import/morvane-import.exe" "$build/tests/windows/sqlite_tests.exe"; do
     imported=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
     echo "$(basename "$program") imports:" $imported
     if echo "$imported" | grep -viE '^(api-ms-win-[a-z0-9-]+|advapi32|authz|comdlg32|d3d9|d3d11|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32)\.dll$'; then

@@ -31,6 +31,14 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libminizip1 libexpat1; do
     [[ $depends =~ (^|, )${library//+/\\+}(t64)?( |,|$) ]] || fail "Depends lacks $library" "$depends"
 done
+# SQLite, the fiche's store, once the programs link it.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+needed=$(objdump -p "$unpacked"/usr/bin/* 2>/dev/null)
+if grep -Eq '^ +NEEDED +libsqlite3[.]so' <<<"$needed"; then
+    [[ $depends =~ (^|, )libsqlite3-0(t64)?( |,|$) ]] || fail "Depends lacks libsqlite3-0" "$depends"
+fi
+rm -rf "$unpacked"
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == "recherche des codes CIM-10 et CDAM par mots-clés" ]] ||
     fail "short description" "$description"

@@ -27,6 +27,7 @@ namespace {
 // stall the layout for minutes.
 constexpr qsizetype ItemTextLimit = 32768;
 constexpr qsizetype DocumentTextLimit = 524288;
+constexpr std::size_t ItemLimit = 4096;
 // Narrower than this, the headings wrap.
 constexpr int NarrowestText = 360;
 
@@ -254,7 +255,8 @@ void WriteFiche(QTextDocument& document, const QFont& font, const QString& label
     const KindLook* current = nullptr;
     std::string currentKind;
     QString currentSource;
-    for (const Fiche::Item& item : items) {
+    for (std::size_t i = 0; i < std::min(items.size(), ItemLimit); ++i) {
+        const Fiche::Item& item = items[i];
         if (item.Kind == "code") {
             continue;
         }
@@ -273,7 +275,9 @@ void WriteFiche(QTextDocument& document, const QFont& font, const QString& label
         const Shape shape = look ? look->Shown : Shape::Rubric;
         switch (shape) {
         case Shape::Place:
-            writer.Item(text.startsWith(source) ? text : source + u' ' + text);
+            writer.Item(source.isEmpty() || text == source || text.startsWith(source + u' ')
+                            ? text
+                            : source + u' ' + text);
             break;
         case Shape::CodeAndLabel: {
             const std::optional<QString> followed = FollowedCode(source);

@@ -180,6 +180,7 @@ private slots:
     void contentUnderHeadings_data();
     void contentUnderHeadings();
     void storeTextStaysPlain();
+    void hugeStoreStaysBounded();
     void followableCodes_data();
     void followableCodes();
     void followedCodeIsSearched_data();
@@ -321,10 +322,13 @@ void FicheBoxTest::contentUnderHeadings_data() {
     QTest::newRow("asterisk_code_and_a_modifier_text")
         << u"Atteintes"_qs
         << FicheItems{{"code", "E10.0", "E10.0 Avec coma"},
+                      {"chapitre", "IV", "Incidents"},
                       {"astérisque", "A06.4", Utf8("Abcès amibien du foie").toStdString()},
                       {"note", "E10", "Les subdivisions suivantes"},
                       {"nouveau genre", "E10.0", "Un genre que la boîte ne connaît pas"}}
         << QStringList{u"Atteintes"_qs,
+                       u"Chapitre"_qs,
+                       u"IV Incidents"_qs,
                        Utf8("Code astérisque, à associer au code dague"),
                        Utf8("A06.4 Abcès amibien du foie"),
                        u"Note"_qs,
@@ -363,6 +367,20 @@ void FicheBoxTest::storeTextStaysPlain() {
         }
     }
     QCOMPARE(box.TextView()->accessibleName(), u"Fiche du code <i>K70</i>"_qs);
+}
+
+void FicheBoxTest::hugeStoreStaysBounded() {
+    // One text of megabytes, then more items than any code has, each of another kind.
+    FicheItems items = {{"code", "K70", "K70"}, {"note", "K70", std::string(4 << 20, 'x')}};
+    for (int i = 0; i < 100000; ++i) {
+        items.push_back({"genre " + std::to_string(i), "K70", "texte"});
+    }
+    const FicheBox box(WindowTitle, u"Libellé"_qs, items, WindowFont());
+    const QStringList lines = Lines(box.Text());
+    QVERIFY(lines.size() < 10000);
+    QVERIFY(box.Text().size() < 1 << 20);
+    QCOMPARE(lines.mid(0, 2), (QStringList{u"Libellé"_qs, u"Note"_qs}));
+    QVERIFY(lines[2].startsWith(u"xxxx"_qs));
 }
 
 void FicheBoxTest::followableCodes_data() {

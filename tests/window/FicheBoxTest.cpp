@@ -322,13 +322,13 @@ void FicheBoxTest::contentUnderHeadings_data() {
     QTest::newRow("asterisk_code_and_a_modifier_text")
         << u"Atteintes"_qs
         << FicheItems{{"code", "E10.0", "E10.0 Avec coma"},
-                      {"chapitre", "IV", "Incidents"},
+                      {"chapitre", "I", "Infections"},
                       {"astérisque", "A06.4", Utf8("Abcès amibien du foie").toStdString()},
                       {"note", "E10", "Les subdivisions suivantes"},
                       {"nouveau genre", "E10.0", "Un genre que la boîte ne connaît pas"}}
         << QStringList{u"Atteintes"_qs,
                        u"Chapitre"_qs,
-                       u"IV Incidents"_qs,
+                       u"I Infections"_qs,
                        Utf8("Code astérisque, à associer au code dague"),
                        Utf8("A06.4 Abcès amibien du foie"),
                        u"Note"_qs,

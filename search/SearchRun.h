@@ -40,6 +40,8 @@ public:
     // For the searches that follow; accents are kept until told otherwise.
     void SetAccentRule(AccentRule accents) { Accents_ = accents; }
 
+    // The file each search reads.
+    const ReferenceName& File() const { return File_; }
     // The progress range: the file's size in 128-byte blocks measured at start, or, when that
     // was 0, the line count of the first search that read the whole file.
     std::int32_t BlockCount() const { return BlockCount_; }

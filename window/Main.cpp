@@ -1,6 +1,8 @@
 #include "Main.h"
 
 #include "Colours.h"
+#include "FicheBox.h"
+#include "FicheSource.h"
 #include "KeyRouter.h"
 #include "MessageBox.h"
 #include "MorvaneError.h"
@@ -102,7 +104,7 @@ TMainForm::TMainForm(SearchRun& run, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Run_(run), Title_(title),
+      Run_(run), Title_(title), OwnFiches_(MakeFicheSource()), Fiches_(OwnFiches_.get()),
       OutOfMemoryBox_(std::make_unique<MessageBox>(
           MessageBox::Kind::Error, title, Text::Block(WithFullStop(ErrorMessage(std::bad_alloc()))),
           WindowFont())) {
@@ -132,6 +134,10 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::SetPumpClock(const PumpClock& clock) {
     Pacing_->SetClock(clock);
+}
+
+void TMainForm::SetFicheSource(FicheSource& source) {
+    Fiches_ = &source;
 }
 
 void TMainForm::BuildComponents() {
@@ -309,8 +315,12 @@ void TMainForm::BtnFindClick() {
     try {
         Run_.Find(*this);
     } catch (...) {
+        FindAfterSearch_ = false;
         ShowFoundCounts();
         throw;
+    }
+    if (std::exchange(FindAfterSearch_, false)) {
+        QueueFind();
     }
 }
 
@@ -345,8 +355,54 @@ void TMainForm::ListViewCDAMClick() {
 void TMainForm::ShowFocusedLabel(const ResultListView& list, const ResultModel& model) {
     const QModelIndex focused = list.currentIndex();
     if (focused.isValid()) {
-        ShowMessage(model.Label(focused.row()));
+        ShowFiche(model.Code(focused.row()), model.Label(focused.row()));
     }
+}
+
+void TMainForm::ShowFiche(std::string_view code, std::string_view label) {
+    if (Ending_) {
+        return;
+    }
+    FicheAnswer answer = Fiches_->Find(Run_.File().Resolve(), code);
+    if (!answer.Items && answer.Problem.empty()) {
+        ShowMessage(label);
+        return;
+    }
+    // A box holds the search: what it found so far is on screen meanwhile.
+    Pacing_->CatchUp();
+    if (!answer.Items) {
+        const QString text =
+            Text::Block(label) + u'\n' + QString::fromUtf8(WithFullStop(std::move(answer.Problem)));
+        MessageBox::Show(MessageBox::Kind::Message, Title_, text, font(), this);
+        return;
+    }
+    if (const std::optional<QString> followed =
+            FicheBox::Show(Title_, Text::Block(label), *answer.Items, font(), this)) {
+        FollowCode(*followed);
+    }
+}
+
+void TMainForm::FollowCode(const QString& code) {
+    Edit1->setEditText(code);
+    if (IsSearching()) {
+        // The running search stops as STOP stops it; its end starts the next.
+        StopRequested_ = true;
+        FindAfterSearch_ = true;
+        return;
+    }
+    QueueFind();
+}
+
+void TMainForm::QueueFind() {
+    // Enter in the query box presses Find from the event loop, the box gone by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Ending_ && BtnFind->isVisible()) {
+                BtnFind->click();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::CopySelected(const ResultListView& list, const ResultModel& model, Copied what) {

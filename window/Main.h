@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class FicheSource;
 class MessageBox;
 class QFrame;
 class QLabel;
@@ -50,6 +51,10 @@ public:
     // The clock of a search's turns in Qt's event loop (ScreenPacing), the steady clock unless
     // a test gives its own, which must then outlive the window.
     void SetPumpClock(const PumpClock& clock);
+
+    // Where a click on an entry looks for the code's fiche: the program's own source (the store
+    // beside the reference file) unless a test gives its own, which must outlive the window.
+    void SetFicheSource(FicheSource& source);
 
     // SearchView
     std::string QueryText() override;
@@ -108,6 +113,13 @@ private:
     void ShowFoundCounts() noexcept;
     void HideKeepingFocus(QWidget* widget);
     void ShowFocusedLabel(const ResultListView& list, const ResultModel& model);
+    // The code's fiche in its box, or the label alone in the message box as without a store,
+    // with the reason the notes are missing where there is one.
+    void ShowFiche(std::string_view code, std::string_view label);
+    // A code followed from a fiche goes into the query box and is searched as Enter searches
+    // it, once a running search has stopped.
+    void FollowCode(const QString& code);
+    void QueueFind();
     enum class Copied { Code, CodeAndLabel };
     void CopySelected(const ResultListView& list, const ResultModel& model, Copied what);
 
@@ -120,6 +132,10 @@ private:
     // Set by STOP and Escape, answered by the PumpEvents of the line in hand.
     bool StopRequested_ = false;
     QString Title_;
+    std::unique_ptr<FicheSource> OwnFiches_;
+    FicheSource* Fiches_;
+    // Set by a code followed during a search, which the search's end then finds.
+    bool FindAfterSearch_ = false;
     // Made at the start: when memory has run out, making a box could fail too.
     std::unique_ptr<MessageBox> OutOfMemoryBox_;
     ResultModel* DiagnosisModel_;

@@ -45,6 +45,13 @@ void ResultModel::Clear() {
     endResetModel();
 }
 
+std::string_view ResultModel::Code(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= Rows_.Size()) {
+        throw std::out_of_range("ResultModel::Code");
+    }
+    return Rows_.Code(static_cast<std::size_t>(row));
+}
+
 std::string_view ResultModel::Label(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= Rows_.Size()) {
         throw std::out_of_range("ResultModel::Label");

@@ -28,7 +28,8 @@ public:
     void Clear();
     // Every appended entry, announced to the view or not yet.
     std::int64_t EntryCount() const { return static_cast<std::int64_t>(Rows_.Size()); }
-    // The whole label of a row, as the file holds it.
+    // The whole code and label of a row, as the file holds them.
+    std::string_view Code(int row) const;
     std::string_view Label(int row) const;
     // Tells the view of every row appended so far.
     void AnnounceAppended();

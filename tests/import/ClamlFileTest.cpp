@@ -514,6 +514,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cim10.xml : fichier ClaML refusé : ligne 9 : une rubrique a plus de 64 Kio "
                     "de texte"},
+        // The parenthesis a reference opens with is counted too.
+        RefusalCase{"a_rubric_full_before_a_reference",
+                    [] {
+                        return ReadXml(OneRubric("<Label>" +
+                                                 std::string(ClamlFile::RubricLimit - 1, 'x') +
+                                                 "<Reference>A00</Reference></Label>"));
+                    },
+                    "cim10.xml : fichier ClaML refusé : ligne 9 : une rubrique a plus de 64 Kio "
+                    "de texte"},
         RefusalCase{"a_huge_title",
                     [] {
                         return ReadXml("<ClaML><Title>" + std::string(1 << 20, 't') +

@@ -20,9 +20,15 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool EndsWithXml(std::string_view name) {
-    if (name.size() < 4) {
+// Messages show the entry's name: ATIH's is short and plain.
+bool IsXmlName(std::string_view name) {
+    if (name.size() < 4 || name.size() > 255) {
         return false;
+    }
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+            return false;
+        }
     }
     std::string end(name.substr(name.size() - 4));
     for (char& c : end) {
@@ -530,7 +536,7 @@ bool ClamlFile::Recognises(std::string_view start) {
 
 bool ClamlFile::IsClamlArchive(ZipArchive& zip) {
     const std::vector<std::string> names = zip.EntryNames(2);
-    return names.size() == 1 && EndsWithXml(names.front());
+    return names.size() == 1 && IsXmlName(names.front());
 }
 
 Fiche::Classification ClamlFile::Read(std::FILE* file, const std::string& name) {

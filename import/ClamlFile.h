@@ -43,7 +43,8 @@ public:
     // is ClaML, after a byte-order mark, an XML declaration, comments, processing instructions
     // and a document type declaration.
     static bool Recognises(std::string_view start);
-    // The zip holds one entry, named .xml, as ATIH's does; a workbook has many parts.
+    // The zip holds one entry, named .xml (and no longer than 255 bytes, without a control
+    // character), as ATIH's does; a workbook has many parts.
     static bool IsClamlArchive(ZipArchive& zip);
 
     // Reads the open file from its start, the XML or its zip as its first bytes say; throws

@@ -53,16 +53,19 @@ command_of() { # kind
         parse) command=("$xmlwf" "$work/claml.xml") ;;
     esac
 }
+# GNU time's seconds have two decimals: the wall time is the shell's, to the microsecond.
 run() { # kind
+    local start end
     command_of "$1"
-    /usr/bin/time -f "%e %M" -o "$work/$1.time" "${command[@]}" >"$work/$1.log" 2>&1 || {
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$work/$1.time" "${command[@]}" >"$work/$1.log" 2>&1 || {
         echo "$0: ${names[$1]} failed:" >&2
         cat "$work/$1.log" >&2
         exit 1
     }
-    read -r seconds rss <"$work/$1.time"
-    echo "$seconds" >>"$work/$1.times"
-    echo "$rss" >>"$work/$1.rss"
+    end=$EPOCHREALTIME
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }' >>"$work/$1.times"
+    cat "$work/$1.time" >>"$work/$1.rss"
 }
 
 echo "Processor: $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -20,9 +20,15 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool EndsWithXml(std::string_view name) {
-    if (name.size() < 4) {
+// Messages show the entry's name: ATIH's is short and plain.
+bool IsXmlName(std::string_view name) {
+    if (name.size() < 4 || name.size() > 255) {
         return false;
+    }
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+            return false;
+        }
     }
     std::string end(name.substr(name.size() - 4));
     for (char& c : end) {
@@ -301,7 +307,7 @@ private:
     void StartInLabel(std::string_view name, const char* const* attributes) {
         if (name == "Reference") {
             Plain_.SpaceBefore();
-            Plain_.Literal("(", ClamlFile::RubricLimit);
+            Literal("(");
             Plain_.Glue();
             ReferenceStart_ = Plain_.Size();
             ReferenceCode_ = Short(attributes, "code");
@@ -310,7 +316,7 @@ private:
         } else if (name == "Cell") {
             if (!Cells_.empty() && Cells_.back()++ > 0) {
                 Plain_.DropSpace();
-                Plain_.Literal(Plain_.AtLineStart() ? "|" : " |", ClamlFile::RubricLimit);
+                Literal(Plain_.AtLineStart() ? "|" : " |");
                 Plain_.SpaceBefore();
             }
             ++InCell_;
@@ -347,13 +353,12 @@ private:
             Refuse("un code de plus de " + std::to_string(ClamlFile::CodeLimit) + " octets");
         }
         if (Plain_.Size() == ReferenceStart_) {
-            Plain_.Literal(code, ClamlFile::RubricLimit); // a reference with no text of its own
+            Literal(code); // a reference with no text of its own
         }
         const auto mark = Marks_.find(ReferenceUsage_);
         Plain_.DropSpace();
         Plain_.Glue();
-        Plain_.Literal((mark == Marks_.end() ? std::string() : mark->second) + ")",
-                       ClamlFile::RubricLimit);
+        Literal((mark == Marks_.end() ? std::string() : mark->second) + ")");
         Plain_.SpaceAfterReference();
         if (References_.size() == ClamlFile::ReferenceLimit) {
             Refuse("une rubrique a plus de " + std::to_string(ClamlFile::ReferenceLimit) +
@@ -380,9 +385,20 @@ private:
         try {
             Plain_.Add(text, ClamlFile::RubricLimit);
         } catch (const std::length_error&) {
-            Refuse(std::string(InTitle_ ? "un titre" : "une rubrique") + " a plus de " +
-                   std::to_string(ClamlFile::RubricLimit >> 10) + " Kio de texte");
+            RefuseTooLong();
         }
+    }
+    // The text that markup puts in, bounded as the file's own.
+    void Literal(std::string_view text) {
+        try {
+            Plain_.Literal(text, ClamlFile::RubricLimit);
+        } catch (const std::length_error&) {
+            RefuseTooLong();
+        }
+    }
+    [[noreturn]] void RefuseTooLong() const {
+        Refuse(std::string(InTitle_ ? "un titre" : "une rubrique") + " a plus de " +
+               std::to_string(ClamlFile::RubricLimit >> 10) + " Kio de texte");
     }
 
     // An attribute's value, or empty; kinds, codes and marks are short in any real file.
@@ -520,7 +536,7 @@ bool ClamlFile::Recognises(std::string_view start) {
 
 bool ClamlFile::IsClamlArchive(ZipArchive& zip) {
     const std::vector<std::string> names = zip.EntryNames(2);
-    return names.size() == 1 && EndsWithXml(names.front());
+    return names.size() == 1 && IsXmlName(names.front());
 }
 
 Fiche::Classification ClamlFile::Read(std::FILE* file, const std::string& name) {

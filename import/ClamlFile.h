@@ -25,8 +25,9 @@ class ZipArchive;
 
 class ClamlFile {
 public:
-    // ATIH's file is some 7 Mio of XML, 40 000 classes and 160 000 rubrics; the longest rubric
-    // is a few kilobytes and the deepest label is six elements below the root.
+    // ATIH's file is some 7 Mio of XML, a few tens of thousands of classes and rubrics (a file
+    // made to its size and shapes has 15 000 and 26 000); the longest rubric is a few kilobytes
+    // and the deepest label six elements below the root.
     static constexpr std::uint64_t SizeLimit = 64ull * 1024 * 1024; // of XML, inflated or not
     static constexpr std::size_t DepthLimit = 32;
     static constexpr std::size_t RubricLimit = 64 * 1024; // bytes of one rubric's text
@@ -34,15 +35,16 @@ public:
     static constexpr std::size_t CodeLimit = 64;          // bytes of a code or a kind's name
     static constexpr std::size_t ClassLimit = 100 * 1000; // classes and modifiers' classes
     static constexpr std::size_t RubricCountLimit = 200 * 1000;
-    // What the classification may hold once read, its records' own sizes counted: ATIH's file
-    // holds some 8 Mio, and the import keeps it while the store is made of it.
+    // What the classification may hold once read, its records' own sizes counted: a file of
+    // ATIH's size holds some 8 Mio, and the import keeps it while the store is made of it.
     static constexpr std::size_t HeldLimit = 24 * 1024 * 1024;
 
     // The first bytes of a file (up to 64 Kio) are those of an XML document whose root element
     // is ClaML, after a byte-order mark, an XML declaration, comments, processing instructions
     // and a document type declaration.
     static bool Recognises(std::string_view start);
-    // The zip holds one entry, named .xml, as ATIH's does; a workbook has many parts.
+    // The zip holds one entry, named .xml (and no longer than 255 bytes, without a control
+    // character), as ATIH's does; a workbook has many parts.
     static bool IsClamlArchive(ZipArchive& zip);
 
     // Reads the open file from its start, the XML or its zip as its first bytes say; throws

@@ -400,14 +400,16 @@ TEST_P(ClamlArchive, HoldsOneXmlFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, ClamlArchive,
-    testing::Values(ArchiveCase{"atihs_zip", Zipped("<ClaML/>"), true},
-                    ArchiveCase{"a_name_in_capitals",
-                                WorkbookBuilder().WithoutWorkbook().Part("CIM10.XML", ""), true},
-                    ArchiveCase{"a_workbook", WorkbookBuilder().Sheet("A", {{"a"}}), false},
-                    ArchiveCase{"one_file_of_another_kind",
-                                WorkbookBuilder().WithoutWorkbook().Part("cim10.txt", ""), false},
-                    ArchiveCase{"two_xml_files", Zipped("<ClaML/>").Part("autre.xml", "<ClaML/>"),
-                                false}),
+    testing::Values(
+        ArchiveCase{"atihs_zip", Zipped("<ClaML/>"), true},
+        ArchiveCase{"a_name_in_capitals", WorkbookBuilder().WithoutWorkbook().Part("CIM10.XML", ""),
+                    true},
+        ArchiveCase{"a_workbook", WorkbookBuilder().Sheet("A", {{"a"}}), false},
+        ArchiveCase{"one_file_of_another_kind",
+                    WorkbookBuilder().WithoutWorkbook().Part("cim10.txt", ""), false},
+        ArchiveCase{"a_name_with_a_control_character",
+                    WorkbookBuilder().WithoutWorkbook().Part("cim\x1B[2J.xml", ""), false},
+        ArchiveCase{"two_xml_files", Zipped("<ClaML/>").Part("autre.xml", "<ClaML/>"), false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // At every bound at once, a file is read whole.
@@ -511,6 +513,15 @@ INSTANTIATE_TEST_SUITE_P(
                         return ReadXml(OneRubric(
                             "<Label>" + Repeated("<Para>abcdefghijklmnopqrstuvwxyz</Para>", 4000) +
                             "</Label>"));
+                    },
+                    "cim10.xml : fichier ClaML refusé : ligne 9 : une rubrique a plus de 64 Kio "
+                    "de texte"},
+        // The parenthesis a reference opens with is counted too.
+        RefusalCase{"a_rubric_full_before_a_reference",
+                    [] {
+                        return ReadXml(OneRubric("<Label>" +
+                                                 std::string(ClamlFile::RubricLimit - 1, 'x') +
+                                                 "<Reference>A00</Reference></Label>"));
                     },
                     "cim10.xml : fichier ClaML refusé : ligne 9 : une rubrique a plus de 64 Kio "
                     "de texte"},

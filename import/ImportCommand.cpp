@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include "ClamlFile.h"
+#include "ClassificationCoverage.h"
 #include "FicheStore.h"
 #include "ImportArguments.h"
 #include "ImportFailure.h"
@@ -215,6 +216,59 @@ std::optional<std::string> ChapterXXNote(const Inputs& inputs,
     return std::nullopt;
 }
 
+// A sample of codes: the first few, and an ellipsis when there are more.
+std::string Sample(const Fiche::ClassificationCoverage::Gap& gap) {
+    std::string named;
+    for (const std::string& code : gap.First) {
+        named += (named.empty() ? "" : ", ") + code;
+    }
+    return " (" + named + (gap.Count > gap.First.size() ? ", …)" : ")");
+}
+
+// Long enough for a title, short enough for a line: cut between characters.
+std::string Shortened(const std::string& text, std::size_t most = 100) {
+    if (text.size() <= most) {
+        return text;
+    }
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "…";
+}
+
+// What the store holds beside the reference file; with a ClaML, the codes that it and the
+// release file do not share, for a ClaML of another year to show at once.
+std::string StoreSummary(const Inputs& inputs, const std::string& storeName,
+                         const std::string& classification,
+                         const std::optional<Fiche::ClassificationCoverage>& coverage) {
+    std::string line = storeName + " écrit : la fiche de chaque code";
+    if (coverage) {
+        line += ", avec les notes de « " + Shortened(classification) + " »";
+        const Fiche::ClassificationCoverage::Gap& missing = coverage->DiagnosesWithoutClass();
+        const Fiche::ClassificationCoverage::Gap extra = coverage->CategoriesWithoutDiagnosis();
+        if (missing.Count == 0 && extra.Count == 0) {
+            line += " ; la ClaML et le fichier de la CIM-10 FR ont les mêmes codes";
+        }
+        if (missing.Count > 0) {
+            line += " ; " +
+                    Counted(missing.Count, "code du fichier de la CIM-10 FR absent",
+                            "codes du fichier de la CIM-10 FR absents") +
+                    " de la ClaML" + Sample(missing);
+        }
+        if (extra.Count > 0) {
+            line += " ; " +
+                    Counted(extra.Count, "catégorie de la ClaML absente",
+                            "catégories de la ClaML absentes") +
+                    " du fichier de la CIM-10 FR" + Sample(extra);
+        }
+    } else if (inputs.Release) {
+        line += ", sans les notes de la classification (donnez aussi la CIM-10 FR en ClaML pour "
+                "les avoir)";
+    }
+    return line;
+}
+
 // Made in advance and told in one write: when memory has run out, building the usual message
 // would need some.
 constexpr std::string_view OutOfMemoryLine = "morvane-import: mémoire insuffisante\n";
@@ -279,10 +333,12 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         // the other files are read.
         Fiche::FicheWriter fiche;
         std::string classification;
+        std::optional<Fiche::ClassificationCoverage> coverage;
         if (inputs.Claml) {
             const Fiche::Classification read =
                 ClamlFile::Read(inputs.Claml.get(), inputs.ClamlName);
             fiche.AddClassification(read);
+            coverage.emplace(read);
             classification = read.Title;
         }
 
@@ -297,6 +353,9 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
             diagnosis.SmrProfile = smrProfile;
             diagnosis.PsyType = psyType;
             fiche.AddDiagnosis(diagnosis);
+            if (coverage) {
+                coverage->Diagnosis(code);
+            }
         };
         if (inputs.OtherHalf) {
             diagnoses = ReleaseHalves::Read({inputs.Release.get(), inputs.ReleaseName},
@@ -329,6 +388,7 @@ int Run(int argc, char* const argv[], std::chrono::sys_days today, const ImportS
         if (const std::optional<std::string> note = ChapterXXNote(inputs, diagnoses)) {
             summary += Said(*note);
         }
+        summary += Said(StoreSummary(inputs, storeName, classification, coverage));
         const std::string unsynced = " : son dossier n'a pas pu être synchronisé sur le disque";
         const std::string powerCut =
             " : le fichier pourrait ne pas survivre à une coupure de courant";

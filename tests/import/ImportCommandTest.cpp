@@ -72,6 +72,16 @@ const std::string Release = "A00   |3|OOO|0|CHOLERA|Chol\xE9ra\r\n"
                             "A90   |3|OOO|0|*** SU17 ***|*** SU17 *** Dengue [dengue classique]\r\n"
                             "K703  |0|OOO|0|CIRRHOSE ALCOOLIQUE|Cirrhose alcoolique (du foie)\r\n";
 
+// The summary's line for the store beside the reference file, made without a ClaML.
+std::string StoreLine(const std::string& output, bool diagnoses) {
+    return "morvane-import: " + fs::path(output).replace_extension(".db").string() +
+           " écrit : la fiche de chaque code" +
+           (diagnoses ? ", sans les notes de la classification (donnez aussi la CIM-10 FR en "
+                        "ClaML pour les avoir)"
+                      : "") +
+           "\n";
+}
+
 // Chapter XX alone, as ATIH's kit gives it beside the whole file: not sorted inside.
 // The summary's line for a release file without chapter XX, as the kit's other half is.
 std::string NoChapterXX(const std::string& release) {
@@ -130,7 +140,7 @@ TEST_F(ImportCommand, WritesTheReferenceFileAndSaysWhatItDid) {
                                " écrit : 3 diagnostics et 2 actes ; laissés de côté : 1 code "
                                "supprimé, 1 acte qui n'est plus valide, 0 acte pas encore valide, "
                                "1 code en double ; 1 caractère remplacé par « ? ».\n" +
-                               NoChapterXX(ReleaseFile));
+                               NoChapterXX(ReleaseFile) + StoreLine(Output, true));
     EXPECT_EQ(FileContents(Output),
               "CIM-10 FR et CCAM import\xE9"
               "es le " +
@@ -201,7 +211,9 @@ TEST_P(ImportSummary, SaysWhatWasWrittenAndLeftOut) {
     }
     const Outcome outcome = Import(arguments);
     EXPECT_EQ(outcome.Status, 0);
-    EXPECT_EQ(outcome.Err, "morvane-import: " + Output + " écrit : " + summary + "\n");
+    const bool diagnoses = GetParam().Files != std::vector<std::string>{"{workbook}"};
+    EXPECT_EQ(outcome.Err, "morvane-import: " + Output + " écrit : " + summary + "\n" +
+                               StoreLine(Output, diagnoses));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,7 +293,7 @@ TEST_F(ImportCommand, TheSummaryCountsTheRowsWorthALook) {
                   "code en double ; 1 acte à plusieurs dates de début de validité (la "
                   "plus ancienne retenue) ; 2 actes à plusieurs dates de fin de "
                   "validité (la plus tardive retenue) ; 0 caractère remplacé par « ? "
-                  "».\n");
+                  "».\n" + StoreLine(Output, false));
 }
 
 // The acts whose code stands only in the first column reach the file.

@@ -105,13 +105,18 @@ mkdir -p "$work"
 } >"$work/LIBCIM10MULTI.TXT"
 out=$(cd "$work" && "$usr/bin/morvane-import" -t "v test" LIBCIM10MULTI.TXT 2>&1)
 [ $? -eq 0 ] && [ "$out" = "morvane-import: CIM10.TXT écrit : 3 diagnostics ; laissés de côté : 1 code supprimé, 0 code en double ; 0 caractère remplacé par « ? ».
-morvane-import: LIBCIM10MULTI.TXT : aucun code du chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)" ] ||
+morvane-import: LIBCIM10MULTI.TXT : aucun code du chapitre XX (V01-Y98, causes externes de morbidité) ; s'il en faut, donnez aussi le fichier de ce chapitre (LIBCIM10MULTI_ch20.TXT)
+morvane-import: CIM10.db écrit : la fiche de chaque code, sans les notes de la classification (donnez aussi la CIM-10 FR en ClaML pour les avoir)" ] ||
     fail "morvane-import of a release file" "$out"
 expected_bytes=$(printf 'v test\r\nCat Code\tLibell\xe9\r\n3 A00\tChol\xe9ra\r\n0 A000\tChol\xe9ra \xe0 Vibrio cholerae 01\r\n0 K703\tCirrhose alcoolique du foie\r\n' | od -An -c)
 [ "$(od -An -c "$work/CIM10.TXT" 2>&1)" = "$expected_bytes" ] ||
     fail "the bytes of the imported CIM10.TXT" "$(od -c "$work/CIM10.TXT" 2>&1)"
 listed=$(cd "$work" && ls -A)
-[ "$listed" = "$(printf 'CIM10.TXT\nLIBCIM10MULTI.TXT')" ] || fail "files left by morvane-import" "$listed"
+[ "$listed" = "$(printf 'CIM10.TXT\nCIM10.db\nLIBCIM10MULTI.TXT')" ] || fail "files left by morvane-import" "$listed"
+# The installed morvane-find reads the store beside the file.
+out=$(cd "$work" && "$usr/bin/morvane-find" -f CIM10.TXT --fiche K70.3 2>&1)
+[ $? -eq 0 ] && [ "$out" = "$(printf 'code\tK70.3\tCirrhose alcoolique du foie\ntype MCO/HAD\tK70.3\tType 0 : pas de restriction\nprofil SMR\tK70.3\tOOO : MMP oui, AE oui, DAS oui\ntype PSY\tK70.3\t0 : pas de restriction')" ] ||
+    fail "morvane-find --fiche on the imported file" "$out"
 out=$(cd "$work" && env -u XDG_DATA_HOME HOME="$destdir/nobody" XDG_DATA_DIRS="$destdir/nowhere" \
     "$usr/bin/morvane-find" choléra 2>&1)
 [ $? -eq 0 ] && [ "$out" = "$(printf 'CIM\t3\tA00\tCholéra\nCIM\t0\tA000\tCholéra à Vibrio cholerae 01')" ] ||

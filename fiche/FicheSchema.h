@@ -1,7 +1,7 @@
 #pragma once
 
 // The store's tables, written once: the writer creates them from this text and the reader
-// checks a file against these names. docs/fiche-schema.md says what each table and kind
+// checks a file against these names. The README says what each table and kind
 // means, for the coders' teams that query a store with their own tools.
 
 #include <cstdint>

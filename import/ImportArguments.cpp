@@ -121,12 +121,15 @@ const std::string& ImportUsageText() {
                "classeur de la CCAM descriptive à usage PMSI (.xlsx). Chaque FICHIER est reconnu "
                "à son contenu ; un de chaque sorte au plus, dans n'importe quel ordre, ou, pour "
                "la CIM-10 FR, les deux moitiés que donne aussi le kit (LIBCIM10MULTI_ch20.TXT et "
-               "_saufch20.TXT).") +
+               "_saufch20.TXT). La CIM-10 FR en ClaML (.xml ou son .zip), avec le fichier de la "
+               "CIM-10 FR, ajoute les notes de la classification à la fiche des codes.") +
         "\n" + OptionsHelp(Options) + "\n" +
         Filled("Chaque diagnostic garde son type MCO/HAD (0 à 4) en catégorie. Les codes "
                "supprimés de la CIM-10 FR, les actes dont la validité a pris fin et les codes en "
-               "double sont laissés de côté. Le fichier est écrit en entier ou pas du tout : en "
-               "cas d'erreur, l'ancien reste tel qu'il était.") +
+               "double sont laissés de côté. À côté du fichier, CIM10.db (le nom du fichier, "
+               "extension .db) tient la fiche de chaque code, que montrent la fenêtre et "
+               "morvane-find --fiche. Les deux sont écrits en entier ou pas du tout : en cas "
+               "d'erreur, les anciens restent tels qu'ils étaient.") +
         Filled("Code de sortie : 0 si le fichier est écrit, 2 en cas d'erreur.");
     return text;
 }

@@ -859,7 +859,7 @@ TEST(ImportHelp, IsFilledToTheHelpWidth) {
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(ShownWidth(line), HelpWidth) << line;
     }
-    EXPECT_NE(ImportUsageText().find("écrit en entier ou pas du tout : en cas"), std::string::npos);
+    EXPECT_NE(ImportUsageText().find("entier ou pas du tout : en cas d'erreur"), std::string::npos);
 }
 
 TEST(ImportHelp, HelpAndVersionGoToStandardOutput) {

@@ -92,12 +92,14 @@ std::string SmrText(std::string_view letters) {
     return text;
 }
 
+// Type PSY 1 restricts a code in the psychiatric records in ways that ATIH's notice details;
+// the fiche points there rather than guess.
 std::string PsyText(std::string_view type) {
     if (type == "0") {
         return "0 : pas de restriction";
     }
     if (type == "1") {
-        return "1 : interdit en diagnostic principal (DP)";
+        return "1 : emploi restreint en psychiatrie (RIM-P), voir la notice de l'ATIH";
     }
     if (type == "3") {
         return "3 : ne doit pas être codé (code père ou code non utilisable)";

@@ -126,7 +126,7 @@ TEST_F(ImportFiche, TheClamlsNotesReachTheStoreInAnyOrderAndForm) {
         "catégorie\tA06\tA06 Amibiase",
         "type MCO/HAD\tA06.4\tType 0 : pas de restriction",
         "profil SMR\tA06.4\tOONO : FPP oui, MMP oui, AE non, DAS oui",
-        "type PSY\tA06.4\t1 : interdit en diagnostic principal (DP)",
+        "type PSY\tA06.4\t1 : emploi restreint en psychiatrie (RIM-P), voir la notice de l'ATIH",
     };
     for (const std::vector<std::string>& files :
          {std::vector{ReleaseFile, Xml}, std::vector{Xml, ReleaseFile},

@@ -123,8 +123,6 @@ public:
     ClamlHandler(Fiche::Classification& classification, std::string file, std::string entry,
                  std::uint64_t size)
         : Out_(classification), File_(std::move(file)), Entry_(std::move(entry)), Plain_(Text_) {
-        Marks_["aster"] = "*";
-        Marks_["dagger"] = "\xE2\x80\xA0";
         const auto most =
             static_cast<std::size_t>(std::min<std::uint64_t>(size / 8 + 1, ClamlFile::ClassLimit));
         Out_.Classes.reserve(most);
@@ -434,7 +432,9 @@ private:
     std::string File_;
     std::string Entry_;
     XmlReader* Reader_ = nullptr;
-    std::map<std::string, std::string, std::less<>> Marks_;
+    // The usages' marks, the file's own when its UsageKinds give them.
+    std::map<std::string, std::string, std::less<>> Marks_{{"aster", "*"},
+                                                           {"dagger", "\xE2\x80\xA0"}};
     std::size_t Depth_ = 0;
     std::size_t Classes_ = 0;
     std::size_t RubricCount_ = 0;

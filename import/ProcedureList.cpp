@@ -430,7 +430,7 @@ std::string FicheText(std::string_view cell, Shape shape) {
 std::string TitleNumber(std::string_view cell) {
     const std::string_view number = Trimmed(cell);
     if (number.size() == 1 && IsAsciiDigit(number[0])) {
-        return "0" + std::string(number);
+        return std::string{'0', number[0]};
     }
     return std::string(number);
 }

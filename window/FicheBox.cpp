@@ -147,7 +147,7 @@ public:
         StartBlock(block);
         QTextCharFormat title = Plain_;
         title.setFontWeight(QFont::Bold);
-        Write(label, title, false);
+        Write(label, title, false, block);
     }
 
     void Heading(const QString& text, int level) {
@@ -177,7 +177,12 @@ public:
             Anchor(rest.left(leadingLength), *leadingCode);
             rest.remove(0, leadingLength);
         }
-        Write(rest, Plain_, true);
+        // An item's later lines stand one step further in: an exclusion "consécutif à :" and
+        // the cases under it would otherwise read as several exclusions.
+        QTextBlockFormat laterLines = block;
+        laterLines.setIndent(ItemIndent_ + 1);
+        laterLines.setTopMargin(0);
+        Write(rest, Plain_, true, laterLines);
     }
 
 private:
@@ -197,9 +202,10 @@ private:
         Cursor_.insertText(written, link);
     }
 
-    // Lines become paragraphs of the current block's format.
-    void Write(const QString& text, const QTextCharFormat& format, bool links) {
-        const QTextBlockFormat block = Cursor_.blockFormat();
+    // Lines become paragraphs: the first in the current block, the others in blocks of the
+    // format given.
+    void Write(const QString& text, const QTextCharFormat& format, bool links,
+               const QTextBlockFormat& block) {
         bool firstLine = true;
         for (const QStringView line : QStringView(text).split(u'\n')) {
             if (!firstLine) {

@@ -51,6 +51,20 @@ QFont Styled(QFont font, bool bold, bool italic) {
     return font;
 }
 
+// Why the notes are missing, as the line under the label says it: the store's sentences start
+// as a clause ("les notes manquent : ...") and often end on a parenthesis, which an error
+// box's full stop would leave bare.
+QString ProblemSentence(const std::string& problem) {
+    QString sentence = QString::fromUtf8(problem);
+    if (!sentence.isEmpty()) {
+        sentence[0] = sentence[0].toUpper();
+        if (!sentence.endsWith(u'.') && !sentence.endsWith(u'!') && !sentence.endsWith(u'?')) {
+            sentence += u'.';
+        }
+    }
+    return sentence;
+}
+
 // A label whose text is never read as markup or as a mnemonic.
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -371,8 +385,7 @@ void TMainForm::ShowFiche(std::string_view code, std::string_view label) {
     // A box holds the search: what it found so far is on screen meanwhile.
     Pacing_->CatchUp();
     if (!answer.Items) {
-        const QString text =
-            Text::Block(label) + u'\n' + QString::fromUtf8(WithFullStop(std::move(answer.Problem)));
+        const QString text = Text::Block(label) + u'\n' + ProblemSentence(answer.Problem);
         MessageBox::Show(MessageBox::Kind::Message, Title_, text, font(), this);
         return;
     }

@@ -22,9 +22,9 @@ public:
         try {
             answer.Items = store.Lookup(Ansi::ToUtf8(codeWindows1252));
         } catch (const std::runtime_error& error) {
-            // The store's own messages say what failed; its name may not be UTF-8 on Windows.
-            answer.Problem =
-                std::string("Les notes du code n'ont pas pu être lues (") + error.what() + ")";
+            // The store's message is a sentence of the same kind as an open's: it names the
+            // store and says what failed.
+            answer.Problem = error.what();
         }
         return answer;
     }

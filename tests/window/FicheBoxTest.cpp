@@ -179,6 +179,7 @@ class FicheBoxTest : public QObject {
 private slots:
     void contentUnderHeadings_data();
     void contentUnderHeadings();
+    void laterLinesOfAnItemStandFurtherIn();
     void storeTextStaysPlain();
     void hugeStoreStaysBounded();
     void followableCodes_data();
@@ -344,6 +345,26 @@ void FicheBoxTest::contentUnderHeadings() {
     QFETCH(QStringList, shown);
     const FicheBox box(WindowTitle, label, items, WindowFont());
     QCOMPARE(Lines(box.Text()), shown);
+}
+
+void FicheBoxTest::laterLinesOfAnItemStandFurtherIn() {
+    // Each exclusion starts at its heading's indent; the lines it goes on with stand further
+    // in, so that "consécutif à :" and its case read as one exclusion, not two.
+    const FicheBox box(WindowTitle, u"Autres sepsis"_qs,
+                       FicheItems{{"code", "A41.8", "A41.8 Autres sepsis précisés"},
+                                  {"exclusion", "A41.8", "consécutif à :\navortement (O03-O07)"},
+                                  {"exclusion", "A41.8", "bactériémie SAI (A49.9)"},
+                                  {"exclusion", "A41", "sepsis (à) :\nstreptocoques (A40.-)"}},
+                       WindowFont());
+    QStringList indents;
+    for (QTextBlock block = box.TextView()->document()->begin(); block.isValid();
+         block = block.next()) {
+        indents << QString::number(block.blockFormat().indent()) + u' ' + block.text();
+    }
+    QCOMPARE(indents, (QStringList{u"0 Autres sepsis"_qs, Utf8("0 À l'exclusion de"),
+                                   Utf8("1 consécutif à :"), u"2 avortement (O03-O07)"_qs,
+                                   Utf8("1 bactériémie SAI (A49.9)"), Utf8("1 De la catégorie A41"),
+                                   Utf8("2 sepsis (à) :"), u"3 streptocoques (A40.-)"_qs}));
 }
 
 void FicheBoxTest::storeTextStaysPlain() {

@@ -277,8 +277,8 @@ public:
     FicheAnswer Find(const std::string&, std::string_view) override { return {}; }
 };
 
-// Notes when a box has first painted after a click and closes it then, as a coder would read it and
-// press Escape; a box that never paints is closed after a few seconds and counts as not shown.
+// Notes when a box has first painted after a click and closes it then, as a coder would read
+// it and press Escape; a box that never paints is closed after a few seconds, and not counted.
 class BoxWatch : public QObject {
 public:
     std::optional<Clock::time_point> Painted;
@@ -339,57 +339,64 @@ std::optional<std::pair<ResultListView*, int>> EntryOf(TMainForm& form, std::str
     return std::nullopt;
 }
 
-// Milliseconds from the click to the box's first paint, median of runs; negative when no box
-// was seen, and `fiche` says whether the box was the fiche's.
-double TimeBox(TMainForm& form, const std::string& code, int runs, bool& fiche) {
-    TimeWindow(form, code);
-    const auto entry = EntryOf(form, code);
-    if (!entry) {
-        return -1;
+// One click on the entry, in milliseconds until its box has painted; nothing when no box was
+// seen, and `fiche` says whether the box was the fiche's.
+std::optional<double> TimeClick(ResultListView& list, int row, bool& fiche) {
+    BoxWatch watch;
+    QApplication::instance()->installEventFilter(&watch);
+    const QPoint at = list.visualRect(list.model()->index(row, 2)).center();
+    const auto start = Clock::now();
+    SendClick(list.viewport(), at);
+    QApplication::instance()->removeEventFilter(&watch);
+    if (!watch.Painted) {
+        return std::nullopt;
     }
-    auto [list, row] = *entry;
-    list->scrollTo(list->model()->index(row, 2));
-    std::vector<double> took;
-    for (int i = 0; i < runs; ++i) {
-        BoxWatch watch;
-        QApplication::instance()->installEventFilter(&watch);
-        const QPoint at = list->visualRect(list->model()->index(row, 2)).center();
-        const auto start = Clock::now();
-        SendClick(list->viewport(), at);
-        QApplication::instance()->removeEventFilter(&watch);
-        if (!watch.Painted) {
-            return -1;
-        }
-        fiche = watch.IsFiche;
-        took.push_back(std::chrono::duration<double, std::milli>(*watch.Painted - start).count());
-    }
-    return Median(took);
+    fiche = watch.IsFiche;
+    return std::chrono::duration<double, std::milli>(*watch.Painted - start).count();
 }
 
 int TimeBoxes(int runs, const std::string& file, const std::vector<std::string>& codes) {
     ShownWindow shown(file);
+    TMainForm& form = shown.Form;
     NoFiches none;
     const std::unique_ptr<FicheSource> store = MakeFicheSource();
     std::printf("window_bench --box on %s, Qt platform %s: from the click on the entry to the "
-                "box painted, median of %d clicks (goal: the fiche's box within 50 ms)\n\n",
+                "box painted, median of %d clicks each, the two boxes in turn (goal: the "
+                "fiche's box within 50 ms)\n\n",
                 file.c_str(), qPrintable(QGuiApplication::platformName()), runs);
     std::printf("%-10s %14s %16s %7s\n", "code", "fiche box ms", "plain box ms", "ratio");
     int status = 0;
     for (const std::string& code : codes) {
-        bool fiche = false, plainFiche = false;
-        shown.Form.SetFicheSource(*store);
-        const double withStore = TimeBox(shown.Form, code, runs, fiche);
-        shown.Form.SetFicheSource(none);
-        const double plain = TimeBox(shown.Form, code, runs, plainFiche);
-        if (withStore < 0 || plain < 0 || !fiche) {
-            std::printf("%-10s %s\n", code.c_str(),
-                        withStore < 0 || plain < 0 ? "no entry or no box seen"
-                                                   : "the store gave no fiche: plain box only");
+        TimeWindow(form, code);
+        const auto entry = EntryOf(form, code);
+        if (!entry) {
+            std::printf("%-10s not found by the search\n", code.c_str());
             status = 1;
             continue;
         }
-        std::printf("%-10s %14.2f %16.2f %7.2f\n", code.c_str(), withStore, plain,
-                    withStore / plain);
+        auto [list, row] = *entry;
+        list->scrollTo(list->model()->index(row, 2));
+        std::vector<double> withStore, plain;
+        bool fiche = true, plainFiche = false;
+        for (int i = 0; i < runs && fiche && !plainFiche; ++i) {
+            form.SetFicheSource(*store);
+            const std::optional<double> one = TimeClick(*list, row, fiche);
+            form.SetFicheSource(none);
+            const std::optional<double> other = TimeClick(*list, row, plainFiche);
+            if (!one || !other) {
+                fiche = false;
+                break;
+            }
+            withStore.push_back(*one);
+            plain.push_back(*other);
+        }
+        if (!fiche || plainFiche) {
+            std::printf("%-10s no box seen, or the store gave no fiche\n", code.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%-10s %14.2f %16.2f %7.2f\n", code.c_str(), Median(withStore), Median(plain),
+                    Median(withStore) / Median(plain));
     }
     return status;
 }

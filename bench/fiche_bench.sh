@@ -68,7 +68,8 @@ mkdir -p "$work/hostile" "$work/three" "$work/zip" "$work/two" "$work/hostile-ou
 /usr/bin/python3 "$repo/bench/make_claml.py" --hostile "$work/hostile" >/dev/null || exit 2
 
 median() { # [FORMAT]
-    sort -g | awk -v f="${1:-%.3f}\n" '{ v[NR] = $1 } END { printf f, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    sort -g | awk -v f="${1:-%.3f}\n" '{ v[NR] = $1 }
+        END { printf f, (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 declare -A names=([three]="import, three files" [zip]="import, the ClaML zipped"
@@ -117,7 +118,8 @@ done
 three=$(median <"$work/three.times") two=$(median <"$work/two.times")
 parse=$(median <"$work/parse.times") rss=$(median %.0f <"$work/three.rss")
 awk -v t="$three" -v w="$two" -v p="$parse" 'BEGIN {
-    printf "three files / (without the ClaML + xmlwf): %.3f / (%.3f + %.3f) = %.2fx (goal: at most 1.25x)\n", t, w, p, t / (w + p) }'
+    printf "three files / (without the ClaML + xmlwf): %.3f / (%.3f + %.3f)", t, w, p
+    printf " = %.2fx (goal: at most 1.25x)\n", t / (w + p) }'
 awk -v k="$rss" 'BEGIN {
     printf "three files, peak RSS: %.1f MB (goal: at most 64 MB)\n", k * 1024 / 1e6 }'
 echo "What it said: $(sed "s|$work/||g" "$work/three.log" | paste -sd '|' | sed 's/|/ | /g')"
@@ -130,7 +132,8 @@ for file in "$work"/hostile/*; do
     status=$?
     printf '%-30s %10s  %s (status %d)\n' "$(basename "$file")" \
         "$(tail -n 1 "$work/hostile-out.time")" \
-        "$(sed -E "s|$work/||g; s/^morvane-import: //" "$work/hostile-out.log" | tail -n 1)" "$status"
+        "$(sed -E "s|$work/||g; s/^morvane-import: //" "$work/hostile-out.log" | tail -n 1)" \
+        "$status"
     rm -f "$work/hostile-out/"*
 done
 

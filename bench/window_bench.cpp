@@ -378,7 +378,8 @@ int TimeBoxes(int runs, const std::string& file, const std::vector<std::string>&
         list->scrollTo(list->model()->index(row, 2));
         std::vector<double> withStore, plain;
         bool fiche = true, plainFiche = false;
-        for (int i = 0; i < runs && fiche && !plainFiche; ++i) {
+        // The first pair is not counted: it loads the boxes' fonts and the store's pages.
+        for (int i = -1; i < runs && fiche && !plainFiche; ++i) {
             form.SetFicheSource(*store);
             const std::optional<double> one = TimeClick(*list, row, fiche);
             form.SetFicheSource(none);
@@ -387,8 +388,10 @@ int TimeBoxes(int runs, const std::string& file, const std::vector<std::string>&
                 fiche = false;
                 break;
             }
-            withStore.push_back(*one);
-            plain.push_back(*other);
+            if (i >= 0) {
+                withStore.push_back(*one);
+                plain.push_back(*other);
+            }
         }
         if (!fiche || plainFiche) {
             std::printf("%-10s no box seen, or the store gave no fiche\n", code.c_str());

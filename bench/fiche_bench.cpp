@@ -7,6 +7,12 @@
 // hashed. Checks nothing.
 //
 //   fiche_bench RELEASE_FILE [REFERENCE_FILE] [STORE]    (STORE: where to leave the store)
+//
+// With --lookup, it makes no store: it times what a viewer does for each CODE on the store an
+// import left beside REFERENCE_FILE, the open (the reference file hashed) and the lookup, and
+// prints the median and the worst of RUNS runs, in milliseconds.
+//
+//   fiche_bench --lookup RUNS REFERENCE_FILE CODE...
 
 #include "Ansi.h"
 #include "ContentHash.h"
@@ -17,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -80,11 +87,46 @@ Fiche::Rubric Made(const char* kind, const std::string& about, int n, std::strin
     return rubric;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int TimeLookups(int runs, const char* reference, char** codes, int count) {
+    std::printf("%-10s %6s %14s %13s\n", "code", "items", "median ms", "worst ms");
+    for (int c = 0; c < count; ++c) {
+        std::vector<double> took;
+        std::size_t items = 0;
+        for (int i = 0; i < runs; ++i) {
+            const Clock::time_point start = Clock::now();
+            const Fiche::FicheStore store = Fiche::FicheStore::Open(reference);
+            const auto fiche = store.State() == Fiche::FicheStore::Status::Ready
+                                   ? store.Lookup(codes[c])
+                                   : std::nullopt;
+            took.push_back(Milliseconds(start));
+            if (!fiche) {
+                std::fprintf(stderr, "fiche_bench: no fiche for %s: %s\n", codes[c],
+                             store.Problem().c_str());
+                return 1;
+            }
+            items = fiche->size();
+        }
+        std::printf("%-10s %6zu %14.3f %13.3f\n", codes[c], items, Median(took),
+                    *std::max_element(took.begin(), took.end()));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && argv[1] == std::string("--lookup")) {
+        const int runs = std::atoi(argv[2]);
+        return runs > 0 ? TimeLookups(runs, argv[3], argv + 4, argc - 4) : 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fiche_bench RELEASE_FILE [REFERENCE_FILE] [STORE]\n");
+        std::fprintf(stderr, "usage: fiche_bench RELEASE_FILE [REFERENCE_FILE] [STORE]\n"
+                             "       fiche_bench --lookup RUNS REFERENCE_FILE CODE...\n");
         return 2;
     }
     std::vector<Fiche::Diagnosis> diagnoses;

@@ -9,16 +9,29 @@
 //
 //   window_bench [FILE]    (default: the bundled sample, data/CIM10.TXT of the source tree;
 //                           give a full-size reference file for figures worth comparing)
+//
+// With --box, the real window over FILE, which has its store beside it, searches each CODE as
+// a coder types it, then times the click on its entry until the box that opens has painted,
+// median of RUNS clicks; beside it, the same click with the program's store left out, which
+// opens today's plain box with the label alone.
+//
+//   window_bench --box RUNS FILE CODE...
 // The Qt platform is offscreen unless QT_QPA_PLATFORM says otherwise (xvfb-run, a desktop).
 
+#include "FicheSource.h"
 #include "LineReader.h"
 #include "Main.h"
+#include "ResultListView.h"
 #include "ResultModel.h"
 #include "SearchRun.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +41,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -256,11 +271,154 @@ Row Measure(const std::string& label, const std::string& file, const std::string
     return {label, query, Median(floor), Median(window), last.Rows()};
 }
 
+// A program built without the store: every click opens the plain box.
+class NoFiches : public FicheSource {
+public:
+    FicheAnswer Find(const std::string&, std::string_view) override { return {}; }
+};
+
+// Notes when a box has first painted after a click and closes it then, as a coder would read
+// it and press Escape; a box that never paints is closed after a few seconds, and not counted.
+class BoxWatch : public QObject {
+public:
+    std::optional<Clock::time_point> Painted;
+    bool IsFiche = false;
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget == nullptr || Painted) {
+            return false;
+        }
+        QPointer<QDialog> box = qobject_cast<QDialog*>(widget->window());
+        if (box == nullptr) {
+            return false;
+        }
+        if (event->type() == QEvent::Show && widget == box) {
+            QTimer::singleShot(5000, box, [box] { box->reject(); });
+        } else if (event->type() == QEvent::Paint && !Painting_) {
+            // The box and its children paint in one pass; the clock stops once it is done.
+            Painting_ = true;
+            IsFiche = box->inherits("FicheBox");
+            QMetaObject::invokeMethod(
+                box,
+                [this, box] {
+                    Painted = Clock::now();
+                    box->reject();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool Painting_ = false;
+};
+
+void SendClick(QWidget* viewport, QPoint at) {
+    const QPointF local(at), global(viewport->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QApplication::sendEvent(viewport, &release);
+}
+
+// The code's entry after the window has searched it: its list and its row, the first of the
+// list's rows whose code is the code without its dot, else nothing.
+std::optional<std::pair<ResultListView*, int>> EntryOf(TMainForm& form, std::string code) {
+    std::erase(code, '.');
+    for (auto [list, model] : {std::pair(form.ListViewCIM, form.DiagnosisModel()),
+                               std::pair(form.ListViewCDAM, form.ProcedureModel())}) {
+        for (int row = 0; row < model->EntryCount(); ++row) {
+            if (model->Code(row) == code) {
+                return std::pair(list, row);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// One click on the entry, in milliseconds until its box has painted; nothing when no box was
+// seen, and `fiche` says whether the box was the fiche's.
+std::optional<double> TimeClick(ResultListView& list, int row, bool& fiche) {
+    BoxWatch watch;
+    QApplication::instance()->installEventFilter(&watch);
+    const QPoint at = list.visualRect(list.model()->index(row, 2)).center();
+    const auto start = Clock::now();
+    SendClick(list.viewport(), at);
+    QApplication::instance()->removeEventFilter(&watch);
+    if (!watch.Painted) {
+        return std::nullopt;
+    }
+    fiche = watch.IsFiche;
+    return std::chrono::duration<double, std::milli>(*watch.Painted - start).count();
+}
+
+int TimeBoxes(int runs, const std::string& file, const std::vector<std::string>& codes) {
+    ShownWindow shown(file);
+    TMainForm& form = shown.Form;
+    NoFiches none;
+    const std::unique_ptr<FicheSource> store = MakeFicheSource();
+    std::printf("window_bench --box on %s, Qt platform %s: from the click on the entry to the "
+                "box painted, median of %d clicks each, the two boxes in turn (goal: the "
+                "fiche's box within 50 ms)\n\n",
+                file.c_str(), qPrintable(QGuiApplication::platformName()), runs);
+    std::printf("%-10s %14s %16s %7s\n", "code", "fiche box ms", "plain box ms", "ratio");
+    int status = 0;
+    for (const std::string& code : codes) {
+        TimeWindow(form, code);
+        const auto entry = EntryOf(form, code);
+        if (!entry) {
+            std::printf("%-10s not found by the search\n", code.c_str());
+            status = 1;
+            continue;
+        }
+        auto [list, row] = *entry;
+        list->scrollTo(list->model()->index(row, 2));
+        std::vector<double> withStore, plain;
+        bool fiche = true, plainFiche = false;
+        // The first pair is not counted: it loads the boxes' fonts and the store's pages.
+        for (int i = -1; i < runs && fiche && !plainFiche; ++i) {
+            form.SetFicheSource(*store);
+            const std::optional<double> one = TimeClick(*list, row, fiche);
+            form.SetFicheSource(none);
+            const std::optional<double> other = TimeClick(*list, row, plainFiche);
+            if (!one || !other) {
+                fiche = false;
+                break;
+            }
+            if (i >= 0) {
+                withStore.push_back(*one);
+                plain.push_back(*other);
+            }
+        }
+        if (!fiche || plainFiche) {
+            std::printf("%-10s no box seen, or the store gave no fiche\n", code.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%-10s %14.2f %16.2f %7.2f\n", code.c_str(), Median(withStore), Median(plain),
+                    Median(withStore) / Median(plain));
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (argc >= 5 && argv[1] == std::string("--box")) {
+        const int runs = std::atoi(argv[2]);
+        const std::string file = argv[3];
+        if (runs < 1 || !std::filesystem::is_regular_file(file)) {
+            std::fprintf(stderr, "usage: window_bench --box RUNS FILE CODE...\n");
+            return 2;
+        }
+        QApplication application(argc, argv);
+        return TimeBoxes(runs, file, std::vector<std::string>(argv + 4, argv + argc));
     }
     const std::string file =
         argc > 1 ? argv[1] : std::string(MORVANE_SOURCE_DIR) + "/data/CIM10.TXT";

@@ -54,9 +54,14 @@ constexpr std::string_view ZipSignature = "PK\x03\x04";
 // Whether a zip is ATIH's ClaML rather than a workbook; the file is read again from its start.
 bool HoldsClaml(std::FILE* file, const std::string& name) {
     bool claml = false;
-    {
+    try {
         ZipArchive zip(file, name);
         claml = ClamlFile::IsClamlArchive(zip);
+    } catch (const ImportFailure&) {
+        // A zip too damaged to list its entries: ATIH names its ClaML's zip .zip and its
+        // workbook .xlsx, which is all there is left to tell the message by.
+        claml = name.size() >= 4 &&
+                Ansi::UpperCased(std::string_view(name).substr(name.size() - 4)) == ".ZIP";
     }
     if (std::fseek(file, 0, SEEK_SET) != 0) {
         throw ImportFailure(
@@ -244,7 +249,9 @@ std::string StoreSummary(const Inputs& inputs, const std::string& storeName,
                          const std::optional<Fiche::ClassificationCoverage>& coverage) {
     std::string line = storeName + " écrit : la fiche de chaque code";
     if (coverage) {
-        line += ", avec les notes de « " + Shortened(classification) + " »";
+        line += classification.empty()
+                    ? std::string(", avec les notes de la ClaML")
+                    : ", avec les notes de « " + Shortened(classification) + " »";
         const Fiche::ClassificationCoverage::Gap& missing = coverage->DiagnosesWithoutClass();
         const Fiche::ClassificationCoverage::Gap extra = coverage->CategoriesWithoutDiagnosis();
         if (missing.Count == 0 && extra.Count == 0) {

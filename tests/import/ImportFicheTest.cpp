@@ -190,8 +190,14 @@ TEST_P(ImportFicheRefusal, LeavesBothOldFiles) {
     const std::string bomb = Folder.Write(
         "bombe.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE ClaML [<!ENTITY a \"aaaaaaaaaa\">"
                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n<ClaML>&b;</ClaML>\n");
-    const std::map<std::string, std::string> files{
-        {"{release}", ReleaseFile}, {"{xml}", Xml}, {"{zip}", Zip()}, {"{bomb}", bomb}};
+    const std::string zip = Zip();
+    const std::string cut =
+        Folder.Write("coupe.zip", FileContents(zip).substr(0, FileContents(zip).size() / 2));
+    const std::map<std::string, std::string> files{{"{release}", ReleaseFile},
+                                                   {"{xml}", Xml},
+                                                   {"{zip}", zip},
+                                                   {"{bomb}", bomb},
+                                                   {"{cut}", cut}};
     const std::map<std::string, std::string> before = FolderSnapshot(Folder.Path());
     std::vector<std::string> arguments{"-o", Folder.File(GetParam().Output)};
     for (const std::string& file : GetParam().Files) {
@@ -225,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "CIM10.TXT",
                     "{dir}/bombe.xml : fichier ClaML refusé : il déclare une entité (ligne 2), ce "
                     "qui n'est pas admis"},
+        // Too damaged to list its entries, a zip is told by the name ATIH gives it.
+        RefusalCase{"a_cut_claml_zip",
+                    {"{release}", "{cut}"},
+                    "CIM10.TXT",
+                    "{dir}/coupe.zip : fichier ClaML endommagé ou incomplet (son archive zip est "
+                    "illisible)"},
         RefusalCase{"an_output_named_as_its_store",
                     {"{release}"},
                     "CIM10.db",

@@ -12,11 +12,23 @@
 namespace {
 
 // Writes "morvane-find: text" and a line end, text in UTF-8, escaped: the store's name and its
-// texts come from outside.
+// texts come from outside. A message is read, not parsed as a field is: its backslashes, a
+// Windows path's, stay single.
 void WriteMessage(int descriptor, std::string_view text) {
-    std::string line(EscapedField::MostStored(text.size()), '\0');
-    line.resize(static_cast<std::size_t>(EscapedField::WriteUtf8(text, line.data()) - line.data()));
-    OutputBuffer::WriteAll(descriptor, "morvane-find: " + line + '\n');
+    std::string line = "morvane-find: ";
+    while (true) {
+        const std::size_t end = std::min(text.find('\\'), text.size());
+        const std::size_t start = line.size();
+        line.resize(start + EscapedField::MostStored(end));
+        line.resize(static_cast<std::size_t>(
+            EscapedField::WriteUtf8(text.substr(0, end), line.data() + start) - line.data()));
+        if (end == text.size()) {
+            break;
+        }
+        line += '\\';
+        text.remove_prefix(end + 1);
+    }
+    OutputBuffer::WriteAll(descriptor, line + '\n');
 }
 
 // A field written a piece at a time, each small enough for the buffer and ending between

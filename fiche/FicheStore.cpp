@@ -169,6 +169,9 @@ Fiche::FicheStore Fiche::FicheStore::Open(const std::string& storeName,
                 return store;
             }
             OutOfMemoryIf(errno);
+            if (errno == EISDIR) {
+                return refuse(Status::Unreadable, " n'est pas un fichier");
+            }
             return refuse(Status::Unreadable, " ne s'ouvre pas (" + ErrnoText(errno) + ")");
         }
         const std::optional<std::uint64_t> size = StoreFile::Size(file.get());

@@ -11,7 +11,8 @@
 
 namespace Fiche::StoreFile {
 
-// The file opened for reading in binary, or null with errno set.
+// The file opened for reading in binary, or null with errno set: EISDIR for a folder where the
+// system opens none.
 std::FILE* OpenForReading(const std::string& name);
 // Its size, or nothing when the system cannot tell.
 std::optional<std::uint64_t> Size(std::FILE* file);

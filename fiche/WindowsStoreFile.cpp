@@ -3,10 +3,23 @@
 #include "Ansi.h"
 #include "WindowsText.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <windows.h>
 
 std::FILE* Fiche::StoreFile::OpenForReading(const std::string& name) {
-    return ::_wfopen(WindowsText::Wide(name).c_str(), L"rb");
+    const std::wstring wide = WindowsText::Wide(name);
+    std::FILE* const file = ::_wfopen(wide.c_str(), L"rb");
+    // Windows refuses a folder as it refuses a file it may not read: told apart, a folder in
+    // the store's place is said to be no file, as elsewhere.
+    if (file == nullptr && errno == EACCES) {
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            errno = EISDIR;
+        }
+    }
+    return file;
 }
 
 std::optional<std::uint64_t> Fiche::StoreFile::Size(std::FILE* file) {

@@ -2,9 +2,10 @@
 # Builds Morvane for 64-bit Windows (the windows preset, with MinGW-w64 and a static Qt kit) and
 # its MSI, build/windows/morvane-VERSION-x64.msi (scripts/build-msi.sh), and runs their tests
 # under Wine: the test programs (the console case also under Xvfb), morvane-find.exe's output
-# and morvane-import.exe's file and messages compared byte for byte with the Linux build's on
-# the same files, the imported DLLs, and the MSI installed, upgraded and removed in a fresh
-# prefix (scripts/test-msi.sh). The kit is QT_WINDOWS_PREFIX
+# and morvane-import.exe's files (the reference file and the fiche's store) and messages
+# compared byte for byte with the Linux build's on the same files, morvane-find.exe --fiche on
+# the store either side made, the imported DLLs, and the MSI installed, upgraded and removed in
+# a fresh prefix (scripts/test-msi.sh). The kit is QT_WINDOWS_PREFIX
 # (an unpacked kit's folder, or its .tar.xz), else the one in ../shared/toolchains when there is
 # one; without a kit this says so and succeeds.
 #
@@ -275,14 +276,125 @@ with open(damaged, "r+b") as file:
     at = data.rindex(b'<c t="s"><v>', 0, data.index(b"</sheetData>")) + len(b'<c t="s"><v>')
     file.seek(at)
     file.write(b"1" if data[at:at + 1] != b"1" else b"2")
+
+# The fiche's three sources, in a folder with accents: a release file, the ClaML (XML and
+# ATIH's zip of it) and a workbook with its titles and notes. The ClaML holds a chapter's and a
+# block's rubrics that its codes inherit, a dagger code and its asterisk code, a modifier that
+# gives E10.9 its fiche, a category that the release file lacks (A01), and lacks R60.0.
+notes = os.path.join(folder, "Fiches été")
+os.makedirs(notes)
+with open(os.path.join(notes, "LIBCIM10MULTI.TXT"), "wb") as release:
+    for line in ("A00   |3|OOO|0|CHOLERA|Choléra",
+                 "A000  |0|OOO|0|CHOLERA A VIBRIO|Choléra à Vibrio cholerae 01, biovar cholerae",
+                 "A06   |3|OOO|0|AMIBIASE|Amibiase",
+                 "A064  |0|OONO|1|ABCES AMIBIEN|Abcès amibien du foie",
+                 "E10   |3|OOO|0|DIABETE 1|Diabète sucré de type 1",
+                 "E109  |0|OOO|0|DIABETE 1 SANS|Diabète sucré de type 1, sans complication",
+                 "K77   |3|OOO|0|ATTEINTES|Atteintes hépatiques au cours de maladies classées "
+                 "ailleurs",
+                 "K770  |0|OOO|3|ATTEINTES INF|Atteintes hépatiques au cours de maladies "
+                 "infectieuses et parasitaires classées ailleurs",
+                 "R600  |0|OOO|0|OEDEME LOCALISE|Œdème localisé"):
+        release.write(line.encode("cp1252") + b"\r\n")
+
+def rubric(kind, label):
+    return f'<Rubric kind="{kind}"><Label xml:lang="fr">{label}</Label></Rubric>'
+
+def claml_class(code, kind, parent, label, *rubrics, usage="", more=""):
+    return (f'<Class code="{code}" kind="{kind}"' + (f' usage="{usage}"' if usage else "") + ">"
+            + (f'<SuperClass code="{parent}"/>' if parent else "") + more
+            + rubric("preferred", label) + "".join(rubrics) + "</Class>\n")
+
+claml = ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE ClaML SYSTEM "ClaML.dtd">\n'
+         '<ClaML version="2.0.0">\n'
+         '<Title date="2024-12-16" name="CIM-10-FR" version="2025">CIM-10 FR 2025 à usage PMSI'
+         '</Title>\n<UsageKinds><UsageKind mark="*" name="aster"/>'
+         '<UsageKind mark="†" name="dagger"/></UsageKinds>\n<RubricKinds>'
+         + "".join(f'<RubricKind inherited="false" name="{kind}"/>' for kind in
+                   ("preferred", "inclusion", "exclusion", "coding-hint", "note", "text"))
+         + "</RubricKinds>\n"
+         '<Modifier code="S04E10_4"><SubClass code=".0"/><SubClass code=".9"/>'
+         + rubric("text", "<Para>Les subdivisions suivantes sont à utiliser avec les catégories "
+                  "E10-E14 :</Para>") + "</Modifier>\n"
+         '<ModifierClass code=".0" modifier="S04E10_4"><SuperClass code="S04E10_4"/>'
+         + rubric("preferred", "Avec coma") + "</ModifierClass>\n"
+         '<ModifierClass code=".9" modifier="S04E10_4"><SuperClass code="S04E10_4"/>'
+         + rubric("preferred", "Sans complication")
+         + rubric("inclusion", "Diabète sans mention de complication") + "</ModifierClass>\n"
+         + claml_class("I", "chapter", "", "Certaines maladies infectieuses et parasitaires",
+                       rubric("inclusion", "maladies généralement reconnues comme contagieuses"),
+                       rubric("exclusion", "grippe et autres infections respiratoires aiguës"
+                              "<Reference>J00-J22</Reference>"))
+         + claml_class("A00-A09", "block", "I", "Maladies intestinales infectieuses",
+                       rubric("note", "<Para>Utiliser, au besoin, un code supplémentaire</Para>"
+                              "<Para>pour identifier l'agent.</Para>"))
+         + claml_class("A00", "category", "A00-A09", "Choléra",
+                       more='<SubClass code="A00.0"/>')
+         + claml_class("A00.0", "category", "A00", "Choléra à Vibrio cholerae 01, biovar cholerae",
+                       rubric("inclusion", "Choléra classique"))
+         + claml_class("A01", "category", "A00-A09", "Fièvres typhoïde et paratyphoïde")
+         + claml_class("A06", "category", "A00-A09", "Amibiase",
+                       rubric("exclusion", "autres maladies intestinales à protozoaires"
+                              "<Reference>A07.-</Reference>"))
+         + claml_class("A06.4", "category", "A06", "Abcès amibien du foie"
+                       '<Reference usage="aster">K77.0</Reference>', usage="dagger")
+         + claml_class("IV", "chapter", "", "Maladies endocriniennes, nutritionnelles et "
+                       "métaboliques")
+         + claml_class("E10-E14", "block", "IV", "Diabète sucré",
+                       rubric("exclusion", "diabète gestationnel<Reference>O24.4</Reference>"))
+         + claml_class("E10", "category", "E10-E14", "Diabète sucré de type 1",
+                       rubric("inclusion", "Diabète insulinodépendant"),
+                       more='<ModifiedBy code="S04E10_4" all="true"/>')
+         + claml_class("XI", "chapter", "", "Maladies de l'appareil digestif")
+         + claml_class("K70-K77", "block", "XI", "Maladies du foie")
+         + claml_class("K77", "category", "K70-K77", "Atteintes hépatiques au cours de maladies "
+                       "classées ailleurs")
+         + claml_class("K77.0", "category", "K77", "Atteintes hépatiques au cours de maladies "
+                       "infectieuses et parasitaires classées ailleurs",
+                       rubric("inclusion", "abcès amibien du foie"
+                              '<Reference usage="dagger">A06.4</Reference>'), usage="aster")
+         + "</ClaML>\n")
+with open(os.path.join(notes, "cim10fr.xml"), "wb") as xml:
+    xml.write(claml.encode())
+with zipfile.ZipFile(os.path.join(notes, "cim10fr.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr("cim10fr2025syst_claml_20241216.xml", claml)
+# The workbook's columns as the 2021 workbook titles them, and an act under three titles with
+# their notes, a label note, a hint, the HAS information and its validity.
+columns = ("Subdivision (titres) / Code à 7 caractères (libellés) ",
+           "Code à 7 caractères (et extension PMSI) ", "Subdivision / Code toutes lignes",
+           "Subdivision / Code à 7 caractères  (et extension PMSI)  / modificateurs ",
+           "Texte : titre-libellés-notes ", "Informations complémentaires avis HAS",
+           "Consigne de codage pour le PMSI", "Typo ligne libellé", "Date de début de validité",
+           "Date de fin de validité")
+workbook(os.path.join(notes, "CCAM-notes.xlsx"), [columns] + [
+    ("01", "", "1", "1", "SYSTÈME NERVEUX CENTRAL, PÉRIPHÉRIQUE ET AUTONOME", "", "", "T", "", ""),
+    ("", "", "1", "", "À l'exclusion de : analgésie postopératoire (voir chapitre 17)", "", "",
+     "NT", "", ""),
+    ("", "", "1", "", "", "", "", "LV", "", ""),
+    ("01.01", "", "01.01", "01.01", "ACTES DIAGNOSTIQUES SUR LE SYSTÈME NERVEUX", "", "", "T",
+     "", ""),
+    ("01.01.01", "", "01.01.01", "01.01.01", "Électromyographie [EMG]", "", "", "T", "", ""),
+    ("", "", "01.01.01", "", "Facturation : une fois par jour", "", "", "NT", "", ""),
+    ("AHQB027", "AHQB027", "AHQB027", "AHQB027", "Électromyographie de 1 ou 2 muscles",
+     "Indication : évaluation des troubles du tonus", "Code père interdit pour le PMSI", "L",
+     36892, "31/12/2030"),
+    ("", "", "AHQB027", "[F, P, S, U]", "Formation : spécifique à cet acte", "", "", "N", "", ""),
+    ("AHQP001", "AHQP001", "AHQP001", "AHQP001", "Électromyographie par électrode de surface",
+     "", "", "L", 36892, ""),
+])
 PYTHON
 # compare_import NAME STATUS FOLDER OUTPUT ARGUMENT...: runs both programs from FOLDER (in a
 # copy of the fixtures) with the arguments, each expected to end with STATUS, then compares
-# the file OUTPUT (relative to FOLDER), their messages and what the folders hold.
+# the file OUTPUT (relative to FOLDER) and the fiche's store beside it, their messages and what
+# the folders hold; each side's folders stay in $work/linux.tree and $work/windows.tree.
 compare_import() {
     local name=$1 expected=$2 folder=$3 output=$4
     shift 4
     local side status program=()
+    # The store's name: OUTPUT's with .db in place of its extension.
+    local store=$output
+    [[ $(basename "$output") == ?*.* ]] && store=${output%.*}
+    store+=.db
     for side in linux windows; do
         program=("$linux_import")
         [ "$side" = windows ] && program=("$wine" "$build/import/morvane-import.exe")
@@ -297,6 +409,12 @@ compare_import() {
         else
             echo "(no file)" >"$work/$side.written"
         fi
+        if [ -f "$work/import/$folder/$store" ]; then
+            cp "$work/import/$folder/$store" "$work/$side.store"
+        else
+            echo "(no file)" >"$work/$side.store"
+        fi
+        rm -rf "$work/$side.tree" && cp -r "$work/import" "$work/$side.tree"
     done
     if [ "$(cat "$work/linux.status")" != "$expected" ]; then
         echo "morvane-import ends with status $(cat "$work/linux.status") on $name, not $expected:" \
@@ -304,7 +422,7 @@ compare_import() {
         exit 1
     fi
     local part
-    for part in status out err files written; do
+    for part in status out err files written store; do
         if ! cmp -s "$work/linux.$part" "$work/windows.$part"; then
             echo "morvane-import.exe differs from Linux on $name ($part):" >&2
             diff <(od -c "$work/linux.$part") <(od -c "$work/windows.$part") >&2 || true
@@ -349,7 +467,86 @@ fi
 compare_import "a folder as the output" 2 . CIM10.TXT -o "Données été" LIBCIM10MULTI.TXT
 compare_import "a bad option" 2 . CIM10.TXT --zzz LIBCIM10MULTI.TXT
 compare_import "version" 0 . CIM10.TXT --version
+compare_import "the ClaML's zip, first" 0 "Fiches été" CIM10.TXT -t "v fiche" cim10fr.zip \
+    CCAM-notes.xlsx LIBCIM10MULTI.TXT
+compare_import "the ClaML beside a name of its own" 0 "Fiches été" "Référence été.txt" \
+    -o "Référence été.txt" -t "v fiche" LIBCIM10MULTI.TXT cim10fr.zip
+compare_import "the ClaML alone" 2 "Fiches été" CIM10.TXT -t "v fiche" cim10fr.xml
+compare_import "two ClaMLs" 2 "Fiches été" CIM10.TXT LIBCIM10MULTI.TXT cim10fr.xml cim10fr.zip
+# The last: its folders are those that morvane-find reads below.
+compare_import "the ClaML's XML" 0 "Fiches été" CIM10.TXT -t "v fiche" LIBCIM10MULTI.TXT \
+    cim10fr.xml CCAM-notes.xlsx
 echo "morvane-import.exe gives the Linux build's bytes on every case"
+
+# morvane-find --fiche on the store that each side's import wrote gives the same bytes, status
+# and messages. compare_fiche NAME STATUS TEXT LINUX_FOLDER WINDOWS_FOLDER ARGUMENT...: the
+# Linux build runs from LINUX_FOLDER, morvane-find.exe from WINDOWS_FOLDER; the Linux build
+# must end with STATUS and say TEXT, on a line of its output or of its messages.
+compare_fiche() {
+    local name=$1 expected=$2 text=$3 linux_folder=$4 windows_folder=$5
+    shift 5
+    local status_linux=0 status_windows=0
+    (cd "$linux_folder" && "$linux_find" --fiche "$@" >"$work/linux.out" 2>"$work/linux.err") ||
+        status_linux=$?
+    (cd "$windows_folder" &&
+        "$wine" "$build/cli/morvane-find.exe" --fiche "$@" >"$work/windows.out" 2>"$work/windows.err") ||
+        status_windows=$?
+    if [ "$status_linux" != "$expected" ] ||
+        ! grep -qF -- "$text" "$work/linux.out" "$work/linux.err"; then
+        echo "morvane-find --fiche ends with status $status_linux on $name, not $expected, or" \
+            "does not say: $text" >&2
+        cat "$work/linux.out" "$work/linux.err" >&2
+        exit 1
+    fi
+    if [ "$status_linux" != "$status_windows" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
+        ! cmp -s "$work/linux.err" "$work/windows.err"; then
+        echo "morvane-find.exe --fiche differs from Linux on $name: status $status_windows" >&2
+        diff "$work/linux.out" "$work/windows.out" >&2 || true
+        diff "$work/linux.err" "$work/windows.err" >&2 || true
+        exit 1
+    fi
+}
+made_on_linux=$work/linux.tree
+made_on_windows=$work/windows.tree
+reference="Fiches été/CIM10.TXT"
+# Each side reads its own side's store; then each reads the other's, the same file.
+for stores in "$made_on_linux $made_on_windows" "$made_on_windows $made_on_linux"; do
+    read -r linux_store windows_store <<<"$stores"
+    compare_fiche "a diagnosis with its chapter's and its block's notes" 0 \
+        $'note\tA00-A09\tUtiliser, au besoin' "$linux_store" "$windows_store" -f "$reference" A000
+    compare_fiche "a dagger code and its asterisk code" 0 $'astérisque\tA06.4\t' \
+        "$linux_store" "$windows_store" -f "$reference" A06.4 K770
+    compare_fiche "a code given its fiche by a modifier" 0 $'texte\tE10\t' "$linux_store" \
+        "$windows_store" -f "$reference" E10.9
+    compare_fiche "an act with its titles' notes" 0 $'note\t01.01.01\tFacturation' \
+        "$linux_store" "$windows_store" -f "$reference" ahqb027
+    compare_fiche "a heading and its subdivisions" 0 $'subdivision\tA00.0\t' "$linux_store" \
+        "$windows_store" -f "$reference" A00
+    compare_fiche "a code without a fiche" 1 "Z99.9 : aucune fiche" "$linux_store" \
+        "$windows_store" -f "$reference" A00.0 Z99.9 AHQP001
+done
+# A store beside a file that is not the one it was made for, and no store at all.
+for side in linux windows; do
+    cp "$fixtures/Données été/CIM10.TXT" "$work/$side.tree/Fiches été/CIM10.TXT"
+done
+compare_fiche "a store made for another reference file" 2 \
+    "a été fait pour un autre fichier (v fiche)" "$made_on_linux" "$made_on_windows" \
+    -f "$reference" A00.0
+compare_fiche "no store beside the reference file" 2 "Données été/CIM10.db introuvable" \
+    "$made_on_linux" "$made_on_windows" -f "Données été/CIM10.TXT" A00.0
+# The store beside the program, found with its reference file from any current folder.
+mkdir "$work/Programme été"
+cp "$build/cli/morvane-find.exe" "$work/Programme été/"
+compare_import "the ClaML's zip, for the program's folder" 0 "Fiches été" CIM10.TXT \
+    -t "v fiche" LIBCIM10MULTI.TXT cim10fr.zip CCAM-notes.xlsx
+cp "$work/windows.tree/Fiches été/CIM10.TXT" "$work/windows.tree/Fiches été/CIM10.db" \
+    "$work/Programme été/"
+if [ "$(cd "$work/elsewhere" && "$wine" "$work/Programme été/morvane-find.exe" --fiche A06.4)" != \
+    "$(cd "$work/linux.tree/Fiches été" && "$linux_find" --fiche -f CIM10.TXT A06.4)" ]; then
+    echo "morvane-find.exe --fiche does not read the store beside itself" >&2
+    exit 1
+fi
+echo "morvane-find.exe --fiche gives the Linux build's bytes on either side's store"
 
 # Ctrl-C while morvane-import.exe writes: Wine turns a SIGINT into the console's CTRL_C_EVENT,
 # handed to the program's handler on a thread of its own, as Windows does. The temporary file

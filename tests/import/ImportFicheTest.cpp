@@ -205,8 +205,9 @@ TEST_P(ImportFicheRefusal, LeavesBothOldFiles) {
     }
     const Outcome outcome = Import(arguments);
     std::string said = GetParam().Said;
-    for (std::size_t at; (at = said.find("{dir}")) != std::string::npos;) {
-        said.replace(at, 5, Folder.Path().string());
+    // The folder with the system's separator after it.
+    for (std::size_t at; (at = said.find("{dir}/")) != std::string::npos;) {
+        said.replace(at, 6, (Folder.Path() / "").string());
     }
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Err, "morvane-import: " + said + "\n");

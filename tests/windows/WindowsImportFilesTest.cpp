@@ -98,17 +98,20 @@ TEST(WindowsImportFiles, ANameRelativeToAnotherDrivesFolder) {
     fs::remove_all(elsewhere);
 }
 
-// A name as long as NTFS takes is written: the temporary file's name, made from it, is kept
-// short enough, and it is gone once the file is in place.
+// A name as long as NTFS takes is written, and the store beside it under the same stem: the
+// temporary files' names, made from theirs, are kept short enough, and they are gone once the
+// files are in place.
 TEST(WindowsImportFiles, TheLongestNameIsWritten) {
     TempDirectory folder;
     const std::string release = folder.Write("LIB.TXT", OneDiagnosis);
-    const std::string name = std::string(251, 'C') + ".TXT";
+    const std::string stem(251, 'C');
     std::string said;
-    EXPECT_EQ(Import({"-o", folder.File(name), "-t", "v", release}, said), 0) << said;
+    EXPECT_EQ(Import({"-o", folder.File(stem + ".TXT"), "-t", "v", release}, said), 0) << said;
     std::map<std::string, std::string> expected = Written();
-    expected[name] = expected["CIM10.TXT"];
-    expected.erase("CIM10.TXT");
+    for (const std::string extension : {".TXT", ".db"}) {
+        expected[stem + extension] = expected["CIM10" + extension];
+        expected.erase("CIM10" + extension);
+    }
     EXPECT_EQ(FolderSnapshot(folder.Path()), expected);
 }
 

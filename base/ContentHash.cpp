@@ -47,6 +47,10 @@ std::uint64_t Avalanche(std::uint64_t value) {
 ContentHash::ContentHash() : Lanes_{Prime1 + Prime2, Prime2, 0, 0 - Prime1}, Pending_{} {}
 
 void ContentHash::Update(std::string_view bytes) {
+    // An empty view may have no data at all, which memcpy may not be given even for no bytes.
+    if (bytes.empty()) {
+        return;
+    }
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t size = bytes.size();
     Length_ += size;

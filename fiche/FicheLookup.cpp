@@ -442,7 +442,9 @@ private:
     }
 
     void AddRubricItems(FicheItems& items, const std::vector<Level>& levels) {
-        for (const auto& [ficheKind, kinds] : RubricKinds) {
+        for (const auto& [ficheKind, kindsOfItem] : RubricKinds) {
+            // Named apart, as a lambda may not capture a structured binding in every compiler.
+            const std::array<std::string_view, 2>& kinds = kindsOfItem;
             const auto matches = [&](std::string_view kind) {
                 return kind == kinds[0] || (!kinds[1].empty() && kind == kinds[1]);
             };
